@@ -1,0 +1,88 @@
+// Plain records that cross between the host and its plug-ins.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "VxUnknown.h"
+
+namespace Vx {
+
+struct IVxObject;
+
+// A waypoint command as a plug-in offers it: its name and the host's own fields. Plain bytes, so
+// that a plug-in can clear the whole record before it fills it.
+struct TWaypointCommandAttribute {
+    static constexpr std::size_t NameCapacity = 32;  // characters, the terminating NUL included
+    char16_t Name[NameCapacity];
+    bool Enabled;
+    std::uint8_t HostFields[31];
+};
+static_assert(sizeof(TWaypointCommandAttribute) == 96);
+static_assert(std::is_trivially_copyable_v<TWaypointCommandAttribute>);
+
+// Copies name into the record, NUL-terminated, leaving the unused characters as they were.
+inline void SetWaypointCommandName(TWaypointCommandAttribute& attr, std::u16string_view name) {
+    if (name.size() >= TWaypointCommandAttribute::NameCapacity)
+        throw std::length_error("waypoint command name too long");
+    name.copy(attr.Name, name.size());
+    attr.Name[name.size()] = u'\0';
+}
+
+inline std::u16string WaypointCommandName(const TWaypointCommandAttribute& attr) {
+    std::u16string_view all(attr.Name, TWaypointCommandAttribute::NameCapacity);
+    return std::u16string(all.substr(0, all.find(u'\0')));
+}
+
+// One fired waypoint command: its name and the object that triggered it. The remaining fields
+// are the host's.
+struct WaypointCommandInfoType {
+    std::u16string CommandName;
+    VxPtr<IVxObject> TriggeringObject;
+    std::int32_t WaypointIndex = 0;
+    double DistanceAlongRoad = 0.0;
+};
+using WaypointCommandInfoArray = std::vector<WaypointCommandInfoType>;
+
+// Identity record that accompanies each report of the log server; byte 0 is the instance's kind.
+struct TLogInstanceIdInformation {
+    std::uint8_t Kind;
+    std::uint8_t Reserved[3];
+    std::int32_t InstanceIndex;
+};
+static_assert(offsetof(TLogInstanceIdInformation, Kind) == 0);
+
+// The options of the log server, as bit numbers of TLogExportOptionSet.
+enum class TLogExportOption : std::uint8_t {
+    leoAllInstances = 0,  // every instance of the scene
+    leoDrivenInstance = 1,  // the driven instance
+    leoWithinRadius = 2,  // instances within the radius of the driven instance
+};
+
+// A set of TLogExportOption in one byte.
+struct TLogExportOptionSet {
+    std::uint8_t Bits = 0;
+
+    static constexpr TLogExportOptionSet Of(TLogExportOption o) noexcept {
+        return TLogExportOptionSet{static_cast<std::uint8_t>(1u << static_cast<unsigned>(o))};
+    }
+    constexpr bool Contains(TLogExportOption o) const noexcept {
+        return (Bits >> static_cast<unsigned>(o)) & 1u;
+    }
+    friend constexpr bool operator==(TLogExportOptionSet, TLogExportOptionSet) = default;
+};
+static_assert(sizeof(TLogExportOptionSet) == 1);
+
+// One plug-in entry of a scenario event: its name and the data the plug-in stored with it. Data
+// holds Size bytes (Data may be null when Size is 0).
+struct PluginEventType {
+    std::u16string Name;
+    const void* Data = nullptr;
+    std::int32_t Size = 0;
+};
+
+}  // namespace Vx

@@ -1,0 +1,102 @@
+// The plug-in's main unit: the exported routines, the one plug-in object and its class.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PluginCore.h"
+#include "VelomarkExport.h"
+#include "ui/VelomarkFrame.h"
+#include "ui/VelomarkUserProfile.h"
+
+namespace Widgets {
+class TTabSheet;
+class TPageControl;
+class TForm;
+}  // namespace Widgets
+
+namespace VelomarkPluginMain {
+
+// The three routines the host looks up in the library.
+VELOMARK_EXPORT void RegisterUserPlugin(std::u16string& title, std::u16string& version, std::u16string& vendor);
+VELOMARK_EXPORT void LoadPlugin();
+VELOMARK_EXPORT void UnloadPlugin();
+
+inline constexpr char16_t PluginTitle[] = u"Velomark Plugin";
+inline constexpr char16_t PluginVersion[] = u"14.1.0";
+inline constexpr char16_t PluginVendor[] = u"KORVEL Co., Ltd.";
+
+inline constexpr char16_t SetProfileCommand[] = u"* SET PROFILE *";
+inline constexpr char16_t LogStartCommand[] = u"* LOG START *";
+inline constexpr char16_t LogStopCommand[] = u"* LOG STOP *";
+
+using TCriticalSection = std::mutex;
+
+class TVelomarkPlugin : public Vx::TVxPluginClass {
+public:
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    const Vx::VxPtr<Vx::IVxApplicationServices>& KivraApplication() const noexcept { return p_KivraApplication; }
+
+private:
+    friend struct TVelomarkPluginTestAccess;  // unit tests read and set the fields
+    friend class VelomarkFrame::TFrameVelomark;
+
+    static std::array<std::pair<std::uint8_t, Vx::TMethod>, 8> EventHandlers(TVelomarkPlugin* self);
+
+    // Handlers of host events (bound methods registered in AfterConstruction).
+    void ActivateWayPointCommand(Vx::IVxWaypoint* waypoint, const Vx::WaypointCommandInfoArray& commands);
+    void StopDrivingEvent(Vx::IVxCarInstance* car);
+    void EventEditorShow(Vx::IVxEvent* event, Widgets::TPageControl* pageControl);
+    void EventEditorClose(Widgets::TForm* editorForm);
+    void LogStart(const std::u16string& name, const void* data, std::int32_t size);
+    void StartScenario(Vx::IVxScenarioClass* scenario);
+    void StopLogAtStopScenario(Vx::IVxScenarioClass* scenario, std::int32_t state);
+    void TimeStep(double stepTime);
+
+    // Switching logging on and off at the log server.
+    void BeginLogging();
+    void EndLogging();
+
+    // Export folder, file naming and records.
+    void CreateExportPath();
+    std::u16string GetCurrentFileNameWithPath();
+    void OnInstanceLog(double time, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info);
+    std::u16string GetFileHeader();
+
+    // The session dialog.
+    bool EditUserProfile();
+
+    Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
+    VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;
+    Widgets::TTabSheet* p_TabSheetVelomark = nullptr;
+    bool p_Logging = false;
+    std::u16string p_currentFileName;
+    bool p_Scenario_Running = false;
+    VelomarkUserProfile::TFormVelomarkUserProfile* p_FormVelomarkUserProfile = nullptr;
+    bool p_ShowProfile = false;
+    bool p_startLog = false;
+    bool p_stopLog = false;
+    std::unique_ptr<TCriticalSection> p_VelomarkCriticalSection;
+    std::int64_t p_frequency = 0;
+    std::int64_t p_LogStartT = 0;
+    Vx::TLogExportOptionSet p_logTargets{};
+    double p_logRadius = 0.0;
+    std::vector<Vx::TMethod> p_onLogMethod;
+
+public:
+    Vx::VxPtr<Vx::IVxLogServer> logServer;
+    VelomarkFrame::TLogStatus logStatus{false, false};
+    VelomarkFrame::TVelomarkDriverInfo driverProfile;
+};
+
+// The one plug-in object between LoadPlugin and UnloadPlugin.
+extern TVelomarkPlugin* VelomarkPlugin;
+
+}  // namespace VelomarkPluginMain

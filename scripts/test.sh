@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: g++ and clang++ with warnings as errors, AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the concurrency tests under ThreadSanitizer with both compilers.
+#   scripts/test.sh              all of it
+#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang)
+jobs=$(nproc)
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: test"
+  ctest --preset "$preset" -j "$jobs"
+done
+echo "=== all test presets passed: ${presets[*]}"

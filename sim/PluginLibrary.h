@@ -1,0 +1,30 @@
+// A plug-in library loaded by file name, with its three routines found the way the host finds them.
+#pragma once
+
+#include <string>
+
+#include "VxPluginEntry.h"
+#include "platform/DynamicLibrary.h"
+
+namespace VxHost {
+
+class PluginLibrary {
+public:
+    // Loads the library and finds its three routines; false with a one-line reason otherwise.
+    bool Open(const std::string& path, std::string& error);
+
+    Vx::TRegisterUserPluginRoutine* RegisterUserPlugin = nullptr;
+    Vx::TLoadPluginRoutine* LoadPlugin = nullptr;
+    Vx::TUnloadPluginRoutine* UnloadPlugin = nullptr;
+
+private:
+    Platform::DynamicLibrary library_;
+};
+
+// "libVelomark.so", "Velomark.dll" -> "Velomark"
+std::string PluginLibraryName(const std::string& path);
+
+// The plug-in file built beside the host program.
+std::string DefaultPluginPath();
+
+}  // namespace VxHost

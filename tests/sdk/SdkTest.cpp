@@ -1,0 +1,147 @@
+// The SDK's building blocks: counted references, interface queries, bound methods, records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PluginCore.h"
+#include "VxImplements.h"
+#include "platform/PerformanceCounter.h"
+#include "platform/Utf.h"
+
+namespace {
+
+using namespace Vx;
+
+int liveRoads = 0;
+
+class TestRoad final : public VxImplements<IVxRoad> {
+public:
+    TestRoad() { ++liveRoads; }
+    ~TestRoad() override { --liveRoads; }
+    std::u16string GetName() override { return u"Main"; }
+};
+
+class TestCar final : public VxImplements<IVxCarInstance> {
+#define VX_ZERO(T, Name) \
+    T Name() override { return T{}; }
+public:
+    std::int64_t GetIdentity() override { return 42; }
+    VX_ZERO(VxPtr<IVxThreeDeeStudio>, GetModel)
+    VX_ZERO(std::int32_t, GetInstanceID)
+    VX_ZERO(std::u16string, GetDescription)
+    VX_ZERO(TVxVector3, GetPosition)
+    VX_ZERO(double, GetYawAngle)
+    VX_ZERO(double, GetPitchAngle)
+    VX_ZERO(double, GetRollAngle)
+    VX_ZERO(TVxVector3, GetDirection)
+    VX_ZERO(double, GetRPM)
+    VX_ZERO(std::int32_t, GetGearNumber)
+    VX_ZERO(TVxVector3, GetSpeedVector)
+    VX_ZERO(double, GetSpeedInKmPerHour)
+    VX_ZERO(double, GetSpeedInMetresPerSecond)
+    VX_ZERO(TVxVector3, GetLocalAcceleration)
+    VX_ZERO(TVxRotation3, GetRotationalSpeed)
+    VX_ZERO(TVxRotation3, GetRotationalAcceleration)
+    VX_ZERO(double, GetDistanceTravelled)
+    VX_ZERO(double, GetSteering)
+    VX_ZERO(float, GetSteeringVelocity)
+    VX_ZERO(float, GetTurningCurvature)
+    VX_ZERO(double, GetThrottle)
+    VX_ZERO(double, GetBrake)
+    VX_ZERO(TVxLightSet, GetLightState)
+    VX_ZERO(bool, GetAutomaticControl)
+    VX_ZERO(double, GetDragForce)
+    VX_ZERO(double, GetMass)
+    VX_ZERO(double, GetWheelBase)
+    VX_ZERO(VxPtr<IVxThreeDeeStudio>, GetTrailer)
+    VX_ZERO(double, GetTrailerAngle)
+    VX_ZERO(double, GetTrailerPitchAngle)
+    VX_ZERO(double, GetTrailerWheelbase)
+    VX_ZERO(bool, GetInIntersection)
+    VX_ZERO(VxPtr<IVxRoad>, GetRoad)
+    VX_ZERO(double, GetDistanceAlongRoad)
+    VX_ZERO(double, GetDistanceToLeftBorder)
+    VX_ZERO(double, GetDistanceToRightBorder)
+    VX_ZERO(double, GetCarriagewayWidth)
+    VX_ZERO(double, GetOffsetFromRoadCenter)
+    VX_ZERO(double, GetOffsetFromLaneCenter)
+    VX_ZERO(double, GetRoadLongitudinalSlope)
+    VX_ZERO(double, GetRoadLateralSlope)
+    VX_ZERO(std::int32_t, GetLaneNumber)
+    VX_ZERO(TVxVector3, GetLaneDirection)
+    VX_ZERO(float, GetLaneCurvature)
+#undef VX_ZERO
+};
+
+TEST(VxPtr, CountsReferencesAndFreesWithTheLastHolder) {
+    {
+        VxPtr<IVxRoad> a = VxMake<TestRoad>();
+        EXPECT_EQ(liveRoads, 1);
+        VxPtr<IVxRoad> b = a;
+        a = nullptr;
+        EXPECT_EQ(liveRoads, 1);
+        EXPECT_EQ(b->GetName(), u"Main");
+        VxPtr<IVxRoad> c = std::move(b);
+        EXPECT_FALSE(b);
+        EXPECT_EQ(liveRoads, 1);
+    }
+    EXPECT_EQ(liveRoads, 0);
+}
+
+TEST(VxQuery, FindsTheInterfaceAndItsParentsAndNothingElse) {
+    VxPtr<IVxCarInstance> car = VxMake<TestCar>();
+    VxPtr<IVxObject> asObject = VxQuery<IVxObject>(car);
+    ASSERT_TRUE(asObject);
+    EXPECT_EQ(asObject->GetIdentity(), 42);
+    EXPECT_TRUE(VxQuery<IVxCarInstance>(asObject));
+    EXPECT_TRUE(VxQuery<IVxUnknown>(asObject));
+    EXPECT_FALSE(VxQuery<IVxRoad>(asObject));
+    EXPECT_FALSE(VxQuery<IVxCarInstance>(static_cast<IVxObject*>(nullptr)));
+}
+
+struct Counter {
+    int total = 0;
+    void Add(int n) { total += n; }
+    void Sub(int n) { total -= n; }
+};
+
+TEST(TMethod, TrampolineCallsTheBoundObjectAndPairsCompareByCodeAndObject) {
+    Counter a, b;
+    TMethod addA = MakeMethod<&Counter::Add>(&a);
+    CallMethod<void(void*, int)>(addA, 5);
+    EXPECT_EQ(a.total, 5);
+    EXPECT_EQ(b.total, 0);
+
+    EXPECT_EQ(addA, MakeMethod<&Counter::Add>(&a));
+    EXPECT_NE(addA, MakeMethod<&Counter::Add>(&b));
+    EXPECT_NE(addA, MakeMethod<&Counter::Sub>(&a));
+}
+
+TEST(Records, HaveTheHostsLayout) {
+    TWaypointCommandAttribute attr;
+    std::memset(&attr, 0, sizeof attr);
+    SetWaypointCommandName(attr, u"* LOG START *");
+    EXPECT_EQ(WaypointCommandName(attr), u"* LOG START *");
+    EXPECT_THROW(SetWaypointCommandName(attr, std::u16string(40, u'x')), std::length_error);
+
+    EXPECT_EQ(TLogExportOptionSet::Of(TLogExportOption::leoAllInstances).Bits, 1);
+    EXPECT_TRUE(TLogExportOptionSet{5}.Contains(TLogExportOption::leoWithinRadius));
+    EXPECT_FALSE(TLogExportOptionSet{5}.Contains(TLogExportOption::leoDrivenInstance));
+}
+
+TEST(PerformanceCounter, AdvancesAtItsFrequency) {
+    EXPECT_GT(Platform::PerformanceFrequency(), 0);
+    auto a = Platform::ReadPerformanceCounter();
+    auto b = Platform::ReadPerformanceCounter();
+    EXPECT_LE(a, b);
+}
+
+TEST(Utf, RoundTripsAndReplacesWhatCannotBeEncoded) {
+    const std::u16string text = u"Stra\u00dfe \u6771\U0001F697";
+    EXPECT_EQ(Platform::FromUtf8(Platform::ToUtf8(text)), text);
+    EXPECT_EQ(Platform::ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Platform::FromUtf8("a\xC3"), u"a\uFFFD");
+    EXPECT_EQ(Platform::FromUtf8("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD");  // overlong
+}
+
+}  // namespace
