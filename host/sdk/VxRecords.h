@@ -1,7 +1,9 @@
 // Plain records that cross between the host and its plug-ins.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,12 +27,12 @@ struct TWaypointCommandAttribute {
 static_assert(sizeof(TWaypointCommandAttribute) == 96);
 static_assert(std::is_trivially_copyable_v<TWaypointCommandAttribute>);
 
-// Copies name into the record, NUL-terminated, leaving the unused characters as they were.
+// Replaces the record's name; the unused characters of the field are cleared.
 inline void SetWaypointCommandName(TWaypointCommandAttribute& attr, std::u16string_view name) {
     if (name.size() >= TWaypointCommandAttribute::NameCapacity)
         throw std::length_error("waypoint command name too long");
+    std::fill(std::begin(attr.Name), std::end(attr.Name), u'\0');
     name.copy(attr.Name, name.size());
-    attr.Name[name.size()] = u'\0';
 }
 
 inline std::u16string WaypointCommandName(const TWaypointCommandAttribute& attr) {
