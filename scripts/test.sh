@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds and runs every test: g++ and clang++ with warnings as errors, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and the concurrency tests under ThreadSanitizer with both compilers.
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer with both compilers, and the
+# Windows build with its tests under Wine (scripts/test-windows.sh).
 #   scripts/test.sh              all of it
-#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang)
+#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang mingw)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang)
+[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang mingw)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = mingw ]; then
+    scripts/test-windows.sh
+    continue
+  fi
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
