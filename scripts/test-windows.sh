@@ -21,7 +21,7 @@ jobs=$(nproc)
 build=build/mingw
 
 # Wine as the tests see it (cmake/windows/WineEnvironment.cmake.in sets the same for ctest).
-export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= LC_ALL=C.UTF-8
 # Ends the Wine server this run started, so nothing is left running in the prefix.
 trap '[ -d "$WINEPREFIX" ] && /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
