@@ -8,6 +8,7 @@
 
 #include "PluginCore.h"
 #include "VxImplements.h"
+#include "sim/CallbackErrors.h"
 
 namespace VxHost {
 
@@ -29,13 +30,17 @@ public:
 
     // Calls every handler registered for Code, in registration order, with the event's arguments.
     // A handler unregistered by an earlier one in the same round is still called (the round works on
-    // the list as it was when the event fired).
+    // the list as it was when the event fired). An exception out of a handler is reported and
+    // counted in Errors(), and the round goes on.
     template <std::uint8_t Code, class... A>
-    void Fire(A&&... args) const {
+    void Fire(A&&... args) {
         const std::vector<EventHandler> round = handlers_;
         for (const EventHandler& h : round)
-            if (h.code == Code) Vx::CallMethod<Vx::VxEventSignature_t<Code>>(h.method, args...);
+            if (h.code == Code)
+                errors_.Guard(EventDescription(Code),
+                              [&] { Vx::CallMethod<Vx::VxEventSignature_t<Code>>(h.method, args...); });
     }
+    CallbackErrors& Errors() noexcept { return errors_; }
 
     // IVxApplicationServices
     Vx::VxPtr<Vx::IVxLogServer> GetLogServer() override { return logServer_; }
@@ -54,6 +59,7 @@ private:
     Vx::VxPtr<Vx::IVxMainForm> mainForm_;
     std::u16string dataFolder_;
     Vx::VxPtr<Vx::IVxUnknown> currentContext_;
+    CallbackErrors errors_;
 };
 
 }  // namespace VxHost

@@ -5,13 +5,29 @@
 #include <iostream>
 #include <string>
 
+#include "platform/Terminal.h"
 #include "platform/Utf.h"
+#include "sim/Drive.h"
+#include "sim/Files.h"
 #include "sim/HostApplication.h"
 #include "sim/PluginLibrary.h"
+#include "sim/RunSummary.h"
+#include "sim/Scenario.h"
 
 namespace {
 
+constexpr int ExitCallbackRaised = 1;
+constexpr int ExitInvalidScenario = 2;
 constexpr int ExitPluginLoadFailed = 3;
+
+// Installs the host's application services for the plug-in, and removes them again.
+class InstalledServices {
+public:
+    explicit InstalledServices(VxHost::HostApplication& app) { Vx::ApplicationServices = Vx::VxPtr<Vx::IVxUnknown>(&app); }
+    ~InstalledServices() { Vx::ApplicationServices = nullptr; }
+    InstalledServices(const InstalledServices&) = delete;
+    InstalledServices& operator=(const InstalledServices&) = delete;
+};
 
 int RunInfo(const std::string& pluginPath) {
     VxHost::PluginLibrary plugin;
@@ -21,7 +37,7 @@ int RunInfo(const std::string& pluginPath) {
         return ExitPluginLoadFailed;
     }
     auto app = Vx::VxMake<VxHost::HostApplication>();
-    Vx::ApplicationServices = Vx::VxPtr<Vx::IVxUnknown>(app.get());
+    InstalledServices services(*app);
 
     std::u16string title, version, vendor;
     plugin.RegisterUserPlugin(title, version, vendor);
@@ -35,9 +51,80 @@ int RunInfo(const std::string& pluginPath) {
     plugin.UnloadPlugin();
     std::cout << "Unloaded: " << app->EventHandlers().size() << " event handlers, "
               << app->WaypointCommands().size() << " waypoint commands left\n";
-
-    Vx::ApplicationServices = nullptr;
     return 0;
+}
+
+struct RunArguments {
+    std::string scenario;
+    std::string plugin;
+    std::string dataFolder = "data";
+    bool realtime = false;
+};
+
+// One line on a terminal, rewritten in place.
+void ShowProgress(double time, double total, std::int64_t records) {
+    std::printf("\r  %.1f s of %.1f s, %lld records ", time, total, static_cast<long long>(records));
+    std::fflush(stdout);
+}
+
+int RunDrive(const RunArguments& args) {
+    VxHost::Scenario scenario;
+    try {
+        scenario = VxHost::LoadScenario(args.scenario);
+    } catch (const VxHost::InputError& e) {
+        std::cerr << "vxhost: " << e.what() << "\n";
+        return ExitInvalidScenario;
+    }
+
+    VxHost::PluginLibrary plugin;
+    std::string error;
+    if (!plugin.Open(args.plugin, error)) {
+        std::cerr << "vxhost: " << error << "\n";
+        return ExitPluginLoadFailed;
+    }
+
+    // The data folder as the plug-in is told it: absolute, without a final separator.
+    std::error_code ec;
+    std::filesystem::path data = std::filesystem::absolute(VxHost::Utf8Path(args.dataFolder), ec).lexically_normal();
+    if (data.has_filename() == false && data.has_parent_path()) data = data.parent_path();
+    const std::filesystem::path logFolder = data / "Log";
+
+    auto app = Vx::VxMake<VxHost::HostApplication>();
+    app->SetDataFolder(Platform::FromUtf8(VxHost::PathText(data)));
+    VxHost::Drive drive(scenario, *app);
+    InstalledServices services(*app);
+
+    std::u16string title, version, vendor;
+    plugin.RegisterUserPlugin(title, version, vendor);
+    try {
+        plugin.LoadPlugin();
+    } catch (const std::exception& e) {
+        std::cerr << "vxhost: plug-in " << args.plugin << " failed to load: " << e.what() << "\n";
+        return ExitPluginLoadFailed;
+    }
+    std::cout << "vxhost: " << (scenario.name.empty() ? args.scenario : scenario.name) << " with "
+              << Platform::ToUtf8(title) << " " << Platform::ToUtf8(version) << ", data folder "
+              << VxHost::PathText(data) << "\n";
+    std::cout.flush();
+
+    const VxHost::CsvSnapshot before = VxHost::CsvSnapshot::Take(logFolder);
+    VxHost::DriveOptions options;
+    options.realtime = args.realtime;
+    const bool terminal = Platform::IsTerminal(stdout);
+    if (terminal) options.progress = [&](double t, std::int64_t records) { ShowProgress(t, scenario.duration, records); };
+    const VxHost::DriveResult result = drive.Run(options);
+    if (terminal) std::printf("\r%60s\r", "");
+
+    app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
+    const auto changed = before.ChangedIn(VxHost::CsvSnapshot::Take(logFolder));
+
+    std::cout << "Drive finished: " << result.steps << " steps, " << scenario.duration << " simulated seconds\n"
+              << "Log reports of kind-0 car instances: " << result.carReports << "\n"
+              << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
+    if (changed.empty()) std::cout << "CSV files written: none\n";
+    else std::cout << "CSV files written:\n";
+    for (const auto& file : changed) std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << " lines\n";
+    return app->Errors().Count() > 0 ? ExitCallbackRaised : 0;
 }
 
 }  // namespace
@@ -46,14 +133,23 @@ int main(int argc, char** argv) {
     CLI::App cli{"vxhost: the reference host for driving-simulation plug-ins"};
     cli.require_subcommand(1);
 
-    std::string pluginPath = VxHost::DefaultPluginPath();
+    std::string infoPlugin = VxHost::DefaultPluginPath();
     auto* info = cli.add_subcommand("info", "Load a plug-in and print its title, version and vendor");
-    info->add_option("--plugin", pluginPath, "Plug-in library file (default: the one built beside vxhost)");
+    info->add_option("--plugin", infoPlugin, "Plug-in library file (default: the one built beside vxhost)");
+
+    RunArguments run;
+    run.plugin = VxHost::DefaultPluginPath();
+    auto* runCommand = cli.add_subcommand("run", "Run a scripted drive through a plug-in (see docs/scenarios.md)");
+    runCommand->add_option("SCENARIO", run.scenario, "Scenario file (JSON)")->required();
+    runCommand->add_option("--plugin", run.plugin, "Plug-in library file (default: the one built beside vxhost)");
+    runCommand->add_option("--data-folder", run.dataFolder, "Data folder the plug-in writes under (default: ./data)");
+    runCommand->add_flag("--realtime", run.realtime, "Keep pace with the wall clock (default: as fast as possible)");
 
     CLI11_PARSE(cli, argc, argv);
 
     try {
-        if (*info) return RunInfo(pluginPath);
+        if (*info) return RunInfo(infoPlugin);
+        if (*runCommand) return RunDrive(run);
     } catch (const std::exception& e) {
         std::cerr << "vxhost: " << e.what() << "\n";
         return 1;

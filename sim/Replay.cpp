@@ -1,0 +1,143 @@
+#include "sim/Replay.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/Utf.h"
+
+namespace VxHost {
+
+namespace {
+
+// The host's light set, by bit number.
+constexpr std::array<const char*, 17> LightBitNames{
+    "MainRed",  "MainYellow", "MainGreen", "StraightRed", "StraightYellow", "StraightGreen",
+    "RightRed", "RightYellow", "RightGreen", "LeftRed", "LeftYellow", "LeftGreen",
+    "LeftIndicator", "RightIndicator", "BrakeLight", "HighBeam", "LowBeam"};
+
+void Read(const JsonValue& v, double& out) { out = v.Number(); }
+void Read(const JsonValue& v, float& out) {
+    double d = v.Number();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) v.Expected("a number within the range of a Single");
+    out = static_cast<float>(d);
+}
+void Read(const JsonValue& v, std::int32_t& out) {
+    out = static_cast<std::int32_t>(
+        v.Integer(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+void Read(const JsonValue& v, std::uint32_t& out) { out = ReadLightSet(v); }
+void Read(const JsonValue& v, bool& out) { out = v.Boolean(); }
+void Read(const JsonValue& v, std::u16string& out) { out = Platform::FromUtf8(v.String()); }
+void Read(const JsonValue& v, std::optional<std::u16string>& out) {
+    auto text = v.StringOrNull();
+    out = text ? std::optional(Platform::FromUtf8(*text)) : std::nullopt;
+}
+template <class Triple>
+void ReadTriple(const JsonValue& v, Triple& out, float Triple::*a, float Triple::*b, float Triple::*c) {
+    if (!v.IsArray() || v.Array().size() != 3) v.Expected("an array of 3 numbers");
+    auto items = v.Array();
+    Read(items[0], out.*a);
+    Read(items[1], out.*b);
+    Read(items[2], out.*c);
+}
+void Read(const JsonValue& v, Vx::TVxVector3& out) {
+    ReadTriple(v, out, &Vx::TVxVector3::X, &Vx::TVxVector3::Y, &Vx::TVxVector3::Z);
+}
+void Read(const JsonValue& v, Vx::TVxRotation3& out) {
+    ReadTriple(v, out, &Vx::TVxRotation3::Yaw, &Vx::TVxRotation3::Pitch, &Vx::TVxRotation3::Roll);
+}
+
+struct Field {
+    const char* name;
+    void (*read)(const JsonValue&, CarState&);
+    void (*copy)(const CarState&, CarState&);
+};
+
+template <auto Member>
+constexpr Field MakeField(const char* name) {
+    return Field{name, [](const JsonValue& v, CarState& s) { Read(v, s.*Member); },
+                 [](const CarState& from, CarState& to) { to.*Member = from.*Member; }};
+}
+
+#define VXHOST_FIELD(member) MakeField<&CarState::member>(#member)
+const std::array Fields{
+    VXHOST_FIELD(model), VXHOST_FIELD(instanceId), VXHOST_FIELD(description), VXHOST_FIELD(position),
+    VXHOST_FIELD(yawAngle), VXHOST_FIELD(pitchAngle), VXHOST_FIELD(rollAngle), VXHOST_FIELD(direction),
+    VXHOST_FIELD(rpm), VXHOST_FIELD(gearNumber), VXHOST_FIELD(speedVector), VXHOST_FIELD(speedInKmPerHour),
+    VXHOST_FIELD(speedInMetresPerSecond), VXHOST_FIELD(localAcceleration), VXHOST_FIELD(rotationalSpeed),
+    VXHOST_FIELD(rotationalAcceleration), VXHOST_FIELD(distanceTravelled), VXHOST_FIELD(steering),
+    VXHOST_FIELD(steeringVelocity), VXHOST_FIELD(turningCurvature), VXHOST_FIELD(throttle), VXHOST_FIELD(brake),
+    VXHOST_FIELD(lightState), VXHOST_FIELD(automaticControl), VXHOST_FIELD(dragForce), VXHOST_FIELD(mass),
+    VXHOST_FIELD(wheelBase), VXHOST_FIELD(trailer), VXHOST_FIELD(trailerAngle), VXHOST_FIELD(trailerPitchAngle),
+    VXHOST_FIELD(trailerWheelbase), VXHOST_FIELD(inIntersection), VXHOST_FIELD(road),
+    VXHOST_FIELD(distanceAlongRoad), VXHOST_FIELD(distanceToLeftBorder), VXHOST_FIELD(distanceToRightBorder),
+    VXHOST_FIELD(carriagewayWidth), VXHOST_FIELD(offsetFromRoadCenter), VXHOST_FIELD(offsetFromLaneCenter),
+    VXHOST_FIELD(roadLongitudinalSlope), VXHOST_FIELD(roadLateralSlope), VXHOST_FIELD(laneNumber),
+    VXHOST_FIELD(laneDirection), VXHOST_FIELD(laneCurvature),
+};
+#undef VXHOST_FIELD
+static_assert(Fields.size() <= 64);
+
+}  // namespace
+
+Vx::TVxLightSet ReadLightSet(const JsonValue& value) {
+    if (!value.IsArray()) return static_cast<Vx::TVxLightSet>(value.Integer(0, 0xFFFFFFFFLL));
+    Vx::TVxLightSet set = 0;
+    for (const JsonValue& item : value.Array()) {
+        const std::string name = item.String();
+        std::size_t bit = 0;
+        while (bit < LightBitNames.size() && name != LightBitNames[bit]) ++bit;
+        if (bit == LightBitNames.size()) {
+            std::string known;
+            for (const char* n : LightBitNames) known += (known.empty() ? "" : ", ") + std::string(n);
+            item.Fail("unknown light \"" + name + "\" (expected one of: " + known + ")");
+        }
+        set |= Vx::TVxLightSet{1} << bit;
+    }
+    return set;
+}
+
+std::vector<std::string> ReplayFieldNames() {
+    std::vector<std::string> names;
+    for (const Field& f : Fields) names.emplace_back(f.name);
+    return names;
+}
+
+void ApplyReplay(const ReplayLine& line, CarState& state) {
+    for (std::size_t i = 0; i < Fields.size(); ++i)
+        if (line.given & (std::uint64_t{1} << i)) Fields[i].copy(line.values, state);
+}
+
+std::vector<ReplayLine> LoadReplay(const std::string& path) {
+    const std::string text = ReadWholeFile(path);
+    std::vector<ReplayLine> lines;
+    std::size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+
+        const nlohmann::json doc = ParseJson(line, path, lineNumber);
+        auto place = std::make_shared<const std::string>(path + ":" + std::to_string(lineNumber));
+        JsonObject object = JsonValue(doc, "", place).Object();
+        ReplayLine replay;
+        for (std::size_t i = 0; i < Fields.size(); ++i) {
+            if (auto v = object.Optional(Fields[i].name)) {
+                Fields[i].read(*v, replay.values);
+                replay.given |= std::uint64_t{1} << i;
+            }
+        }
+        object.Finish();
+        lines.push_back(std::move(replay));
+    }
+    if (lines.empty()) throw InputError(path + ": expected at least one line of recorded states, found none");
+    return lines;
+}
+
+}  // namespace VxHost

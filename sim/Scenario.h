@@ -1,0 +1,117 @@
+// A scripted drive as read from its scenario file: roads, instances, the scenario and its events,
+// and what the user does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Replay.h"
+
+namespace VxHost {
+
+struct WaypointSpec {
+    std::string name;
+    double distance = 0;  // along the road's centre line, metres
+    std::vector<std::string> commands;
+};
+
+struct RoadSpec {
+    std::string name;
+    std::vector<std::pair<double, double>> centreLine;  // x, y in metres
+    double carriagewayWidth = 0;
+    int lanes = 1;
+    double longitudinalSlope = 0, lateralSlope = 0;  // rise per metre
+    std::vector<WaypointSpec> waypoints;
+};
+
+struct SpeedPoint {
+    double time = 0;   // simulated seconds
+    double speed = 0;  // km/h
+};
+
+// Driver controls and lights from Time on, until the next keyframe; fields not given keep their value.
+struct ControlsKeyframe {
+    double time = 0;
+    std::optional<Vx::TVxLightSet> lights;
+    std::optional<double> throttle, brake, steering;
+    std::optional<bool> inIntersection;
+};
+
+struct TrailerSpec {
+    std::string name;
+    double wheelbase = 0;
+};
+
+struct InstanceSpec {
+    std::int64_t id = 0;
+    std::uint8_t kind = 0;
+    bool carInstance = true;
+    bool driven = false;
+    std::optional<std::string> model;
+    std::string description;
+    std::optional<TrailerSpec> trailer;
+    std::size_t road = 0;  // index into Scenario::roads
+    double startDistance = 0;
+    int lane = 1;
+    std::vector<SpeedPoint> speedProfile;
+    std::vector<ControlsKeyframe> controls;
+    bool automatic = false;
+    double mass = 1200, wheelbase = 2.6, drag = 0.4;
+    std::string replayFile;  // empty: no replay
+    std::vector<ReplayLine> replay;
+};
+
+struct PluginEntrySpec {
+    std::string name;
+    std::vector<std::uint8_t> data;
+};
+
+struct ScenarioEventSpec {
+    double time = 0;
+    std::string name;
+    std::vector<PluginEntrySpec> entries;
+};
+
+struct ScenarioStateSpec {
+    double time = 0;
+    std::int32_t state = 0;
+};
+
+struct ScenarioSpec {
+    std::string name;
+    std::optional<double> start;
+    std::vector<ScenarioStateSpec> states;
+    std::vector<ScenarioEventSpec> events;
+};
+
+enum class DialogFinish { Ok, Enter, Close };
+
+struct DialogAnswer {
+    std::string text;
+    DialogFinish finish = DialogFinish::Ok;
+};
+
+struct UserSpec {
+    std::optional<double> stopDriving;
+    std::vector<DialogAnswer> answers;
+};
+
+struct Scenario {
+    std::string file;
+    std::string name;
+    double duration = 0;
+    int stepsPerSecond = 60;
+    std::vector<RoadSpec> roads;
+    std::vector<InstanceSpec> instances;
+    std::size_t driven = 0;  // index into instances
+    std::optional<ScenarioSpec> scenario;
+    UserSpec user;
+};
+
+// Reads and checks a scenario file and the replay files it names. Raises InputError with one
+// message naming the file, the place and what was expected.
+Scenario LoadScenario(const std::string& path);
+
+}  // namespace VxHost
