@@ -1,10 +1,68 @@
 // Waypoint commands and fired scenario-event entries.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
 #include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
 
-// UNFINISHED: the bodies below arrive with the log commands.
-void TVelomarkPlugin::LogStart(const std::u16string&, const void*, std::int32_t) {}
-void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray&) {}
+namespace {
+// UNFINISHED: replace with the shared LogCommandEventName once the Log page's header defines it.
+constexpr std::u16string_view LogCommandEventName = u"OstrelLogPlugin.Velomark";
+}  // namespace
+
+void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std::int32_t size) {
+    if (name != LogCommandEventName) return;
+    // The Log page always stores the two bytes of a TLogStatus; an entry without them is not ours to read.
+    if (data == nullptr || size < 2) return;
+    const auto* status = static_cast<const std::uint8_t*>(data);  // any non-zero byte counts as True
+
+    if (status[0] != 0) {
+        std::lock_guard lock(*p_VelomarkCriticalSection);
+        p_ShowProfile = true;
+        return;
+    }
+    if (status[1] != 0) {
+        if (logServer) BeginLogging();
+        return;
+    }
+    if (logServer && p_Logging) EndLogging();
+}
+
+void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray& commands) {
+    // A scenario's own events steer logging while it runs. p_Scenario_Running and p_Logging are written by
+    // handlers that may run at the same time as this one, hence the atomic reads.
+    if (std::atomic_ref(p_Scenario_Running).load()) return;
+
+    // Each link is asked afresh; a host without a main form or driving context has nobody driving.
+    const auto drivingContext = [this]() -> Vx::VxPtr<Vx::IVxDrivingContext> {
+        const Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm();
+        return mainForm ? mainForm->GetDrivingContext() : nullptr;
+    };
+    const auto drivenObject = [&]() -> Vx::VxPtr<Vx::IVxObject> {
+        const Vx::VxPtr<Vx::IVxDrivingContext> context = drivingContext();
+        return context ? context->GetDrivenInstance() : nullptr;
+    };
+    if (!drivingContext()) return;
+    if (!drivenObject()) return;
+    const Vx::VxPtr<Vx::IVxObject> driven = drivenObject();
+    if (!driven) return;  // the driven instance went away between the asks
+
+    std::lock_guard lock(*p_VelomarkCriticalSection);
+    for (const Vx::WaypointCommandInfoType& command : commands) {
+        if (!command.TriggeringObject) continue;
+        if (command.TriggeringObject->GetIdentity() != driven->GetIdentity()) continue;
+
+        if (command.CommandName == SetProfileCommand) {
+            p_ShowProfile = true;
+        } else if (command.CommandName == LogStartCommand) {
+            if (logServer) p_startLog = true;
+        } else if (command.CommandName == LogStopCommand) {
+            if (logServer && std::atomic_ref(p_Logging).load()) p_stopLog = true;
+        }
+    }
+}
 
 }  // namespace VelomarkPluginMain

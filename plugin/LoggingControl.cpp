@@ -1,16 +1,81 @@
 // Switching logging on and off, the per-step handler and the host notifications.
-#include <stdexcept>
+#include <atomic>
+#include <mutex>
+#include <type_traits>
+#include <utility>
 
+#include "VxEvents.h"
+#include "platform/PerformanceCounter.h"
 #include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
 
-// UNFINISHED: the bodies below arrive with logging control.
-void TVelomarkPlugin::BeginLogging() { throw std::logic_error("UNFINISHED: BeginLogging"); }
-void TVelomarkPlugin::EndLogging() { throw std::logic_error("UNFINISHED: EndLogging"); }
-void TVelomarkPlugin::TimeStep(double) {}
-void TVelomarkPlugin::StopDrivingEvent(Vx::IVxCarInstance*) {}
-void TVelomarkPlugin::StartScenario(Vx::IVxScenarioClass*) {}
-void TVelomarkPlugin::StopLogAtStopScenario(Vx::IVxScenarioClass*, std::int32_t) {}
+// p_Logging and p_Scenario_Running are read by ActivateWayPointCommand, which the host may run at the
+// same time as TimeStep and the notifications; their writers therefore store them atomically.
+void TVelomarkPlugin::BeginLogging() {
+    static_assert(std::is_same_v<Vx::MethodTraits<&TVelomarkPlugin::OnInstanceLog>::Signature, Vx::TLogCallback>,
+                  "OnInstanceLog does not take the log server's arguments");
+    CreateExportPath();
+    std::u16string fileName = GetCurrentFileNameWithPath();
+    p_currentFileName = std::move(fileName);
+    std::atomic_ref(p_Logging).store(true);
+    logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
+    p_LogStartT = Platform::ReadPerformanceCounter();
+    p_onLogMethod.resize(1);
+    p_onLogMethod[0] = Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this);
+    logServer->AddLogListeners(p_onLogMethod);
+}
+
+void TVelomarkPlugin::EndLogging() {
+    // Empty after a start that failed before its listeners were added.
+    if (!p_onLogMethod.empty()) logServer->RemoveLogListeners(p_onLogMethod);
+    p_onLogMethod.clear();
+    // The log server matches the callback by value, so a freshly built one stops what StartLog started.
+    logServer->StopLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this));
+    std::atomic_ref(p_Logging).store(false);
+}
+
+void TVelomarkPlugin::TimeStep(double) {
+    bool showProfile, startLog, stopLog;
+    {
+        std::lock_guard lock(*p_VelomarkCriticalSection);
+        showProfile = std::exchange(p_ShowProfile, false);
+        startLog = std::exchange(p_startLog, false);
+        stopLog = std::exchange(p_stopLog, false);
+    }
+
+    if (showProfile) {
+        if (Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm()) {
+            mainForm->EnterModalState();
+            // A host left in modal state would stop answering its user, so it is left on every way out.
+            const auto leaveModalState = [this] {
+                if (Vx::VxPtr<Vx::IVxMainForm> again = p_KivraApplication->GetMainForm()) again->LeaveModalState();
+            };
+            try {
+                EditUserProfile();
+            } catch (...) {
+                leaveModalState();
+                throw;
+            }
+            leaveModalState();
+        } else {
+            // No main form to bracket the dialog with; the session can still be entered.
+            EditUserProfile();
+        }
+    }
+    if (startLog) BeginLogging();
+    if (stopLog) EndLogging();
+}
+
+void TVelomarkPlugin::StopDrivingEvent(Vx::IVxCarInstance*) {
+    if (p_Logging && logServer) EndLogging();
+}
+
+void TVelomarkPlugin::StartScenario(Vx::IVxScenarioClass*) { std::atomic_ref(p_Scenario_Running).store(true); }
+
+void TVelomarkPlugin::StopLogAtStopScenario(Vx::IVxScenarioClass*, std::int32_t state) {
+    if (state == 0 && logServer && p_Logging) EndLogging();
+    std::atomic_ref(p_Scenario_Running).store(state != 0);
+}
 
 }  // namespace VelomarkPluginMain
