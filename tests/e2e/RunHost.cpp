@@ -1,0 +1,118 @@
+#include "RunHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#if defined(_WIN32)
+#  include <process.h>
+#  define popen _popen
+#  define pclose _pclose
+#else
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
+
+namespace E2e {
+
+namespace {
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+int ProcessId() {
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+}  // namespace
+
+HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+#if defined(_WIN32)
+    std::string command = "cd /d " + Quote(folder.string()) + " && " + Quote(VXHOST_PATH);
+#else
+    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(VXHOST_PATH);
+#endif
+    for (const std::string& a : arguments) command += " " + Quote(a);
+    command += " 2>&1";
+    HostRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    int status = pclose(pipe);
+#if defined(_WIN32)
+    run.exitCode = status;
+#else
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return run;
+}
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("vxhost-e2e-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".csv") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitColumns(const std::string& line) {
+    std::vector<std::string> columns;
+    std::string::size_type start = 0;
+    while (true) {
+        auto comma = line.find(',', start);
+        columns.push_back(line.substr(start, comma - start));
+        if (comma == std::string::npos) return columns;
+        start = comma + 1;
+    }
+}
+
+nlohmann::json SmallDrive() {
+    return nlohmann::json::parse(R"({
+      "name": "small drive", "duration": 1, "stepsPerSecond": 10,
+      "roads": [{"name": "Main", "centreLine": [[0, 0], [1000, 0]], "carriagewayWidth": 7, "lanes": 2}],
+      "instances": [{"id": 1, "driven": true, "model": "Sedan", "description": "driven car", "road": "Main",
+                     "lane": 2, "speedProfile": [{"time": 0, "speed": 72}]}]
+    })");
+}
+
+nlohmann::json LogEntryEvent(double time, int profile, int outputOn) {
+    return {{"time", time}, {"entries", {{{"name", "OstrelLogPlugin.Velomark"}, {"data", {profile, outputOn}}}}}};
+}
+
+}  // namespace E2e

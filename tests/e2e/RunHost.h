@@ -1,0 +1,47 @@
+// Running the built vxhost as a user does, in a temporary folder of its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace E2e {
+
+struct HostRun {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error together
+};
+
+// Runs vxhost with the arguments (each quoted), its working folder being folder.
+HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+
+// A fresh empty folder under the system's temporary folder, removed again by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const noexcept { return path_; }
+    // Writes text into a file of the folder and returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The CSV files in folder, by name.
+std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder);
+// The lines of a file, without their line breaks.
+std::vector<std::string> ReadLines(const std::filesystem::path& file);
+std::vector<std::string> SplitColumns(const std::string& line);
+
+// A small valid drive: road "Main" (two lanes, 1000 m), the driven car (id 1) at 20 m/s, 10 steps
+// per second for 1 second. Tests add to it.
+nlohmann::json SmallDrive();
+// A scenario event at time that delivers the plug-in's log entry with the two bytes.
+nlohmann::json LogEntryEvent(double time, int profile, int outputOn);
+
+}  // namespace E2e

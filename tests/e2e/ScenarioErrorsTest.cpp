@@ -1,0 +1,126 @@
+// Malformed scenarios stop vxhost before anything runs, with one message naming the file, the place
+// and what was expected, and exit status 2.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RunHost.h"
+
+namespace E2e {
+namespace {
+
+struct BadScenario {
+    const char* what;
+    std::string text;          // the scenario file
+    std::string replay;        // the replay file "states.jsonl", when not empty
+    std::string place;         // expected in the message after the file name
+    std::string expectation;   // expected in the message
+};
+
+void PrintTo(const BadScenario& bad, std::ostream* out) { *out << bad.what; }
+
+std::string Edited(void (*edit)(nlohmann::json&)) {
+    nlohmann::json s = SmallDrive();
+    edit(s);
+    return s.dump(2);
+}
+
+std::string WithReplay() {
+    nlohmann::json s = SmallDrive();
+    s["instances"][0]["replay"] = "states.jsonl";
+    return s.dump();
+}
+
+class ScenarioErrors : public ::testing::TestWithParam<BadScenario> {};
+
+TEST_P(ScenarioErrors, StopBeforeAnythingRunsWithOneClearMessage) {
+    const BadScenario& bad = GetParam();
+    TempFolder folder;
+    folder.Write("bad.json", bad.text);
+    if (!bad.replay.empty()) folder.Write("states.jsonl", bad.replay);
+
+    const HostRun run = RunVxhost(folder.Path(), {"run", "bad.json", "--data-folder", "data"});
+
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find(bad.place), std::string::npos) << "place " << bad.place << " in: " << run.output;
+    EXPECT_NE(run.output.find(bad.expectation), std::string::npos)
+        << "expectation " << bad.expectation << " in: " << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "data")) << "the drive ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vxhost, ScenarioErrors,
+    ::testing::Values(
+        BadScenario{"syntax", "{\n  \"duration\": 1,\n  \"roads\": [1,]\n}", "", "bad.json:3:15:", "invalid JSON"},
+        BadScenario{"truncated", "{\"duration\": 1", "", "bad.json:1:", "invalid JSON"},
+        BadScenario{"not an object", "[1, 2]", "", "bad.json: top level", "expected an object"},
+        BadScenario{"missing top-level field", Edited([](nlohmann::json& s) { s.erase("duration"); }), "",
+                    "bad.json: top level", "missing field \"duration\""},
+        BadScenario{"missing nested field",
+                    Edited([](nlohmann::json& s) { s["roads"][0].erase("carriagewayWidth"); }), "",
+                    "bad.json: roads[0]", "missing field \"carriagewayWidth\""},
+        BadScenario{"wrong type", Edited([](nlohmann::json& s) { s["instances"][0]["lane"] = "2"; }), "",
+                    "bad.json: instances[0].lane", "expected an integer from 1 to 2, found a string"},
+        BadScenario{"out of range", Edited([](nlohmann::json& s) { s["instances"][0]["lane"] = 3; }), "",
+                    "instances[0].lane", "expected an integer from 1 to 2"},
+        BadScenario{"misnamed field",
+                    Edited([](nlohmann::json& s) { s["instances"][0]["speedProfil"] = nlohmann::json::array(); }),
+                    "", "bad.json: instances[0]", "unknown field \"speedProfil\""},
+        BadScenario{"misnamed deep field",
+                    Edited([](nlohmann::json& s) { s["instances"][0]["speedProfile"][0]["kmh"] = 3; }), "",
+                    "instances[0].speedProfile[0]", "unknown field \"kmh\""},
+        BadScenario{"unknown road", Edited([](nlohmann::json& s) { s["instances"][0]["road"] = "Side"; }), "",
+                    "instances[0].road", "no road named \"Side\""},
+        BadScenario{"no driven instance", Edited([](nlohmann::json& s) { s["instances"][0]["driven"] = false; }),
+                    "", "bad.json: instances", "exactly one instance with \"driven\": true, found 0"},
+        BadScenario{"entry byte", Edited([](nlohmann::json& s) {
+                        s["scenario"] = {{"name", "x"}, {"events", {LogEntryEvent(0, 0, 256)}}};
+                    }),
+                    "", "scenario.events[0].entries[0].data[1]", "expected an integer from 0 to 255"},
+        BadScenario{"dialog answer", Edited([](nlohmann::json& s) {
+                        s["user"] = {{"answers", {{{"text", "A"}, {"then", "cancel"}}}}};
+                    }),
+                    "", "user.answers[0].then", "expected \"ok\", \"enter\" or \"close\""},
+        BadScenario{"unknown light", Edited([](nlohmann::json& s) {
+                        s["instances"][0]["controls"] = {{{"time", 0}, {"lights", {"FogLight"}}}};
+                    }),
+                    "", "instances[0].controls[0].lights[0]", "unknown light \"FogLight\""},
+        BadScenario{"missing replay file", WithReplay(), "", "states.jsonl", "cannot be read"},
+        BadScenario{"replay syntax", WithReplay(), "{\"rpm\": 1}\n{\"rpm\": }\n", "states.jsonl:2:9:",
+                    "invalid JSON"},
+        BadScenario{"replay wrong type", WithReplay(), "{\"rpm\": 1}\n\n{\"gearNumber\": 2.5}\n",
+                    "states.jsonl:3: gearNumber", "expected an integer"},
+        BadScenario{"replay misnamed getter", WithReplay(), "{\"speed\": 1}\n", "states.jsonl:1: top level",
+                    "unknown field \"speed\""},
+        BadScenario{"replay vector", WithReplay(), "{\"position\": [1, 2]}\n", "states.jsonl:1: position",
+                    "expected an array of 3 numbers"}),
+    [](const ::testing::TestParamInfo<BadScenario>& param) {
+        std::string name = param.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(VxhostRun, APlugInThatCannotBeLoadedGivesExitStatus3AndTheLoadersReason) {
+    TempFolder folder;
+    folder.Write("drive.json", SmallDrive().dump());
+    folder.Write("libBroken.so", "not a library");
+    const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--plugin", (folder.Path() / "libBroken.so").string()});
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("cannot load plug-in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("libBroken.so"), std::string::npos) << run.output;
+}
+
+TEST(VxhostRun, HelpOnEveryCommandSucceeds) {
+    TempFolder folder;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"info", "--help"}}) {
+        const HostRun run = RunVxhost(folder.Path(), args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace E2e
