@@ -134,6 +134,17 @@ std::vector<ReplayLine> LoadReplay(const std::string& path) {
             }
         }
         object.Finish();
+        // A getter that this line does not give keeps the value the lines before gave it.
+        if (!lines.empty()) {
+            const ReplayLine& before = lines.back();
+            for (std::size_t i = 0; i < Fields.size(); ++i) {
+                const std::uint64_t bit = std::uint64_t{1} << i;
+                if ((before.given & bit) && !(replay.given & bit)) {
+                    Fields[i].copy(before.values, replay.values);
+                    replay.given |= bit;
+                }
+            }
+        }
         lines.push_back(std::move(replay));
     }
     if (lines.empty()) throw InputError(path + ": expected at least one line of recorded states, found none");

@@ -10,7 +10,7 @@
 
 namespace VxHost {
 
-// One line of a replay file: the values it gives, and which getters it gives them for.
+// One line of a replay file: the values of the getters that it or a line before it gives.
 struct ReplayLine {
     CarState values;
     std::uint64_t given = 0;  // bit i: field i of ReplayFieldNames()
