@@ -1,0 +1,79 @@
+// The names of the log file's columns and of the lights in the "lightState" column.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace VelomarkPluginMain {
+
+// Indexed by the bit number of the light set that GetLightState returns.
+inline constexpr std::array<std::u16string_view, 17> LightNames{
+    u"MainRed",       u"MainYellow", u"MainGreen",    u"StraightRed",   u"StraightYellow", u"StraightGreen",
+    u"RightRed",      u"RightYellow", u"RightGreen",  u"LeftRed",       u"LeftYellow",     u"LeftGreen",
+    u"LeftIndicator", u"RightIndicator", u"BrakeLight", u"HighBeam",    u"LowBeam",
+};
+
+// The header texts, in file order.
+inline constexpr std::array<std::u16string_view, 59> ColumnNames{
+    u"Time",
+    u"Model",
+    u"ID",
+    u"description",
+    u"position X",
+    u"position Y",
+    u"position Z",
+    u"yawAngle",
+    u"pitchAngle",
+    u"rollAngle",
+    u"direction X",
+    u"direction Y",
+    u"direction Z",
+    u"RPM",
+    u"gearNumber",
+    u"speedVectInMetresPerSecond X",
+    u"speedVectInMetresPerSecond Y",
+    u"speedVectInMetresPerSecond Z",
+    u"speedInKmPerHour",
+    u"speedInMetresPerSecond",
+    u"localAccelInMetresPerSecond2 X",
+    u"localAccelInMetresPerSecond2 Y",
+    u"localAccelInMetresPerSecond2 Z",
+    u"rotSpeedInRadsPerSecond Yaw",
+    u"rotSpeedInRadsPerSecond Pitch",
+    u"rotSpeedInRadsPerSecond Roll",
+    u"rotAccelInRadsPerSecond Yaw",
+    u"rotAccelInRadsPerSecond Pitch",
+    u"rotAccelInRadsPerSecond Roll",
+    u"distanceTravelled",
+    u"steering",
+    u"steeringVelocity",
+    u"turningCurvature",
+    u"throttle",
+    u"brake",
+    u"lightState",
+    u"automaticControl",
+    u"dragForce",
+    u"mass",
+    u"wheelBase",
+    u"trailer",
+    u"trailerAngle",
+    u"trailerPitchAngle",
+    u"trailerWheelbase",
+    u"inIntersection",
+    u"road",
+    u"distanceAlongRoad",
+    u"distanceToLeftBorder",
+    u"distanceToRightBorder",
+    u"carriagewayWidth",
+    u"offsetFromRoadCenter",
+    u"offsetFromLaneCenter",
+    u"roadLongitudinalSlope",
+    u"roadLateralSlope",
+    u"laneNumber",
+    u"laneDirection X",
+    u"laneDirection Y",
+    u"laneDirection Z",
+    u"laneCurvature",
+};
+
+}  // namespace VelomarkPluginMain

@@ -1,0 +1,201 @@
+#include "NumberText.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace NumberText {
+
+namespace {
+
+__extension__ typedef unsigned __int128 UInt128;
+
+constexpr std::uint64_t Pow10[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+constexpr std::uint64_t Lowest15 = Pow10[14];   // the smallest 15-digit number
+constexpr std::uint64_t Beyond15 = Pow10[15];   // the smallest 16-digit number
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly count digits of value (leading zeros included), ending at end.
+void WriteDigits(std::uint64_t value, int count, char* end) noexcept {
+    while (count >= 2) {
+        std::memcpy(end - 2, DigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+        end -= 2;
+        count -= 2;
+    }
+    if (count) *(end - 1) = static_cast<char>('0' + value % 10);
+}
+
+char* Put(char* out, const char* text, std::size_t length) noexcept {
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// Rounds m * 2^-shift to an integer, ties to even. shift is 1 to 127; m * 2^-shift must fit 64 bits.
+std::uint64_t RoundShifted(UInt128 m, int shift) noexcept {
+    const UInt128 one = 1;
+    auto quotient = static_cast<std::uint64_t>(m >> shift);
+    const UInt128 rest = m & ((one << shift) - 1);
+    const UInt128 half = one << (shift - 1);
+    if (rest > half || (rest == half && (quotient & 1))) ++quotient;
+    return quotient;
+}
+
+struct Decimal {
+    std::uint64_t digits;  // 15 digits: 10^14 <= digits < 10^15
+    int exponent;          // the value is digits * 10^(exponent - 14)
+};
+
+// Exact in 128-bit integers for 10^-8 <= magnitude < 10^15: the value times 10^(14 - exponent) is
+// the 53-bit significand times a power of ten below 10^23 (127 bits at most), shifted right.
+bool FastDigits(std::uint64_t bits, Decimal& result) noexcept {
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0) return false;  // subnormal: far below the range
+    const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int shift = 1075 - biased;  // value = significand * 2^-shift
+    const int log2 = 52 - shift;
+    int exponent = (log2 * 78913) >> 18;  // floor(log2 * log10(2)), exact or one too low
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int scale = 14 - exponent;
+        if (scale < 0 || scale > 22 || shift < 1 || shift > 127) return false;
+        const UInt128 scaled = static_cast<UInt128>(significand) *
+                               (scale <= 19 ? static_cast<UInt128>(Pow10[scale])
+                                            : static_cast<UInt128>(Pow10[19]) * Pow10[scale - 19]);
+        const auto truncated = static_cast<std::uint64_t>(scaled >> shift);
+        if (truncated >= Beyond15) {
+            ++exponent;
+            continue;
+        }
+        if (truncated < Lowest15) {
+            --exponent;
+            continue;
+        }
+        std::uint64_t digits = RoundShifted(scaled, shift);
+        if (digits == Beyond15) {  // 999999999999999.5 and the like round up to the next power of ten
+            digits = Lowest15;
+            ++exponent;
+        }
+        result = {digits, exponent};
+        return true;
+    }
+    return false;
+}
+
+// Any finite non-zero magnitude, through the library's correctly rounded conversion.
+Decimal SlowDigits(double magnitude) noexcept {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14).ptr;
+    // "d.ddddddddddddde+XX"
+    std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 16; ++i) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int exponent = 0;
+    std::from_chars(text + 17 + (text[17] == '+'), end, exponent);
+    return {digits, exponent};
+}
+
+char* Layout(bool negative, Decimal d, char* out) noexcept {
+    char digits[15];
+    WriteDigits(d.digits, 15, digits + 15);
+    int count = 15;
+    while (digits[count - 1] == '0') --count;
+
+    if (negative) *out++ = '-';
+    const int e = d.exponent;
+    if (e >= -5 && e <= 14) {
+        if (e >= 0) {
+            out = Put(out, digits, static_cast<std::size_t>(e + 1));
+            if (count > e + 1) {
+                *out++ = '.';
+                out = Put(out, digits + e + 1, static_cast<std::size_t>(count - e - 1));
+            }
+        } else {
+            out = Put(out, "0.0000", static_cast<std::size_t>(1 - e));
+            out = Put(out, digits, static_cast<std::size_t>(count));
+        }
+        return out;
+    }
+    *out++ = digits[0];
+    if (count > 1) {
+        *out++ = '.';
+        out = Put(out, digits + 1, static_cast<std::size_t>(count - 1));
+    }
+    *out++ = 'E';
+    if (e < 0) *out++ = '-';
+    return std::to_chars(out, out + 4, e < 0 ? -e : e).ptr;
+}
+
+// NAN, INF, -INF; null for a finite value.
+const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
+    if (((bits >> 52) & 0x7FF) != 0x7FF) return nullptr;
+    if (bits & ((1ull << 52) - 1)) return length = 3, "NAN";
+    return (bits >> 63) ? (length = 4, "-INF") : (length = 3, "INF");
+}
+
+}  // namespace
+
+char* General(double value, char* out) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::size_t length = 0;
+    if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
+    const std::uint64_t magnitudeBits = bits & ~(1ull << 63);
+    if (magnitudeBits == 0) {
+        *out++ = '0';
+        return out;
+    }
+    Decimal d{};
+    if (!FastDigits(magnitudeBits, d)) d = SlowDigits(std::bit_cast<double>(magnitudeBits));
+    return Layout(bits >> 63, d, out);
+}
+
+char* TwoDecimal(float value, char* out) noexcept {
+    const double widened = value;
+    const auto bits = std::bit_cast<std::uint64_t>(widened);
+    std::size_t length = 0;
+    if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const int shift = 1075 - biased;  // value = significand * 2^-shift (a widened Single is never subnormal)
+    if (biased != 0 && shift < 1) {
+        // 2^52 and above: whole numbers of up to 39 digits.
+        return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
+    }
+    std::uint64_t hundredths = 0;
+    if (biased != 0 && shift < 62) {
+        const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+        hundredths = RoundShifted(static_cast<UInt128>(significand) * 100, shift);
+    }
+    // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00.
+    if (bits >> 63) *out++ = '-';
+    out = std::to_chars(out, out + 20, hundredths / 100).ptr;
+    *out++ = '.';
+    WriteDigits(hundredths % 100, 2, out + 2);
+    return out + 2;
+}
+
+char* Integer(std::int32_t value, char* out) noexcept { return std::to_chars(out, out + IntegerCapacity, value).ptr; }
+
+}  // namespace NumberText

@@ -1,0 +1,169 @@
+#include "FileCalls.h"
+
+#include <atomic>
+
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
+#  include <cerrno>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+namespace Platform {
+
+namespace {
+
+#if defined(_WIN32)
+
+HANDLE AsHandle(FileHandle h) noexcept { return reinterpret_cast<HANDLE>(h); }
+int LastError() noexcept { return static_cast<int>(GetLastError()); }
+
+int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+    const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
+    // Others may read the log while it grows.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    if (mode == OpenMode::Append) {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+            const int error = LastError();
+            CloseHandle(h);
+            return error;
+        }
+    }
+    handle = reinterpret_cast<FileHandle>(h);
+    return 0;
+}
+
+int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD done = 0;
+    const BOOL ok = WriteFile(AsHandle(handle), data, chunk, &done, nullptr);
+    written = done;
+    return ok ? 0 : LastError();
+}
+
+int SystemSize(FileHandle handle, std::uint64_t& length) {
+    LARGE_INTEGER value{};
+    if (!GetFileSizeEx(AsHandle(handle), &value)) return LastError();
+    length = static_cast<std::uint64_t>(value.QuadPart);
+    return 0;
+}
+
+int SystemTruncate(FileHandle handle, std::uint64_t length) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(AsHandle(handle), position, nullptr, FILE_BEGIN)) return LastError();
+    return SetEndOfFile(AsHandle(handle)) ? 0 : LastError();
+}
+
+int SystemClose(FileHandle handle) { return CloseHandle(AsHandle(handle)) ? 0 : LastError(); }
+
+bool NamesNothing(DWORD error) noexcept {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+           error == ERROR_BAD_NETPATH || error == ERROR_BAD_PATHNAME;
+}
+
+int SystemStat(const NativePath& path, PathKind& kind) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (!NamesNothing(error)) return static_cast<int>(error);
+        kind = PathKind::Missing;
+        return 0;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: what matters is what it leads to.
+        HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (!NamesNothing(error)) return static_cast<int>(error);
+            kind = PathKind::Missing;
+            return 0;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL ok = GetFileInformationByHandle(h, &info);
+        const DWORD error = GetLastError();
+        CloseHandle(h);
+        if (!ok) return static_cast<int>(error);
+        attributes = info.dwFileAttributes;
+    }
+    kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
+    return 0;
+}
+
+int SystemMkdir(const NativePath& path) { return CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError(); }
+int SystemUnlink(const NativePath& path) { return DeleteFileW(path.c_str()) ? 0 : LastError(); }
+
+#else
+
+int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+    const int flags = O_WRONLY | O_CLOEXEC | (mode == OpenMode::CreateTruncate ? O_CREAT | O_TRUNC : O_APPEND);
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    handle = fd;
+    return 0;
+}
+
+int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+    ssize_t n;
+    do n = ::write(static_cast<int>(handle), data, size);
+    while (n < 0 && errno == EINTR);
+    written = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return n < 0 ? errno : 0;
+}
+
+int SystemSize(FileHandle handle, std::uint64_t& length) {
+    struct stat st{};
+    if (::fstat(static_cast<int>(handle), &st) != 0) return errno;
+    length = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int SystemTruncate(FileHandle handle, std::uint64_t length) {
+    return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+// Not retried on EINTR: the descriptor is gone either way.
+int SystemClose(FileHandle handle) { return ::close(static_cast<int>(handle)) == 0 ? 0 : errno; }
+
+int SystemStat(const NativePath& path, PathKind& kind) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return errno;
+        kind = PathKind::Missing;
+        return 0;
+    }
+    kind = S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
+    return 0;
+}
+
+int SystemMkdir(const NativePath& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+int SystemUnlink(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+#endif
+
+constexpr FileCalls System{SystemOpen, SystemWrite, SystemSize, SystemTruncate,
+                           SystemClose, SystemStat, SystemMkdir, SystemUnlink};
+
+std::atomic<const FileCalls*> current{&System};
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() noexcept { return System; }
+
+const FileCalls& CurrentFileCalls() noexcept { return *current.load(std::memory_order_acquire); }
+
+ScopedFileCalls::ScopedFileCalls(const FileCalls& calls) noexcept
+    : calls_(calls), previous_(current.exchange(&calls_, std::memory_order_acq_rel)) {}
+
+ScopedFileCalls::~ScopedFileCalls() { current.store(previous_, std::memory_order_release); }
+
+}  // namespace Platform

@@ -1,0 +1,81 @@
+// The operating-system calls behind the text file and the file-system functions, gathered in one
+// replaceable table so that tests can make any of them fail.
+//
+// Every entry returns 0 on success or the OS error code on failure (errno on POSIX, GetLastError()
+// on Windows); the callers turn a code into std::error_code(code, std::system_category()). Paths
+// are in the OS's own form (NativePath: UTF-8 on POSIX, UTF-16 on Windows).
+//
+// Replacing the table for a test, e.g. to make the second write fail with ENOSPC:
+//
+//   Platform::FileCalls calls = Platform::SystemFileCalls();
+//   calls.write = [](Platform::FileHandle, const char*, std::size_t, std::size_t& written) {
+//       written = 0;
+//       return ENOSPC;
+//   };
+//   Platform::ScopedFileCalls scope(calls);   // restores the previous table when it ends
+//
+// Entries are plain function pointers (no captures); a test that needs state keeps it in a static
+// or global of its own and forwards to SystemFileCalls() for the calls it does not fault. The table
+// is read on every call; replace it only while no other thread uses files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+#if defined(_WIN32)
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+// A file descriptor on POSIX, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+
+enum class OpenMode {
+    CreateTruncate,  // create the file, or empty it when it exists
+    Append,          // open an existing file; writes go to its end
+};
+
+enum class PathKind { Missing, File, Directory };
+
+struct FileCalls {
+    int (*open)(const NativePath& path, OpenMode mode, FileHandle& handle);
+    // Writes at most size bytes; written tells how many the OS took (also on failure).
+    int (*write)(FileHandle handle, const char* data, std::size_t size, std::size_t& written);
+    // The file's current length in bytes.
+    int (*size)(FileHandle handle, std::uint64_t& length);
+    // Cuts the file to length bytes; later writes still go to the (new) end.
+    int (*truncate)(FileHandle handle, std::uint64_t length);
+    int (*close)(FileHandle handle);
+    // What the path names, following links. A path that names nothing gives 0 and Missing; only
+    // other failures (no permission, I/O error, ...) give an error code.
+    int (*stat)(const NativePath& path, PathKind& kind);
+    // Creates one directory; its parent must exist.
+    int (*mkdir)(const NativePath& path);
+    // Removes a file.
+    int (*unlink)(const NativePath& path);
+};
+
+// The calls of the running system.
+const FileCalls& SystemFileCalls() noexcept;
+
+// The table in use now (the system's unless a ScopedFileCalls replaced it).
+const FileCalls& CurrentFileCalls() noexcept;
+
+// Installs a table for its lifetime; the table is copied. Scopes nest.
+class ScopedFileCalls {
+public:
+    explicit ScopedFileCalls(const FileCalls& calls) noexcept;
+    ~ScopedFileCalls();
+    ScopedFileCalls(const ScopedFileCalls&) = delete;
+    ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+private:
+    FileCalls calls_;
+    const FileCalls* previous_;
+};
+
+}  // namespace Platform

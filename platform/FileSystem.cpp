@@ -1,0 +1,83 @@
+#include "FileSystem.h"
+
+#include <ios>
+#include <system_error>
+
+#include "OsErrors.h"
+#include "Utf.h"
+
+namespace Platform {
+
+using namespace OsError;
+
+namespace {
+
+#if defined(_WIN32)
+bool IsSeparator(char16_t c) noexcept { return c == u'\\' || c == u'/'; }
+#else
+bool IsSeparator(char16_t c) noexcept { return c == u'/'; }
+#endif
+
+bool HoldsNul(std::u16string_view path) noexcept { return path.find(u'\0') != std::u16string_view::npos; }
+
+// The kind of a path, or the OS error code when the system cannot tell.
+int Kind(std::u16string_view path, PathKind& kind) {
+    if (HoldsNul(path)) {
+        kind = PathKind::Missing;
+        return 0;
+    }
+    return CurrentFileCalls().stat(ToNativePath(path), kind);
+}
+
+}  // namespace
+
+NativePath ToNativePath(std::u16string_view path) {
+#if defined(_WIN32)
+    return NativePath(path.begin(), path.end());
+#else
+    return ToUtf8(path);
+#endif
+}
+
+void ThrowIoFailure(int code, std::string_view operation, std::u16string_view path) {
+    std::string what(operation);
+    what += " \"";
+    what += ToUtf8(path);
+    what += '"';
+    throw std::ios_base::failure(what, std::error_code(code, std::system_category()));
+}
+
+bool FileExists(std::u16string_view path) {
+    PathKind kind{};
+    if (const int error = Kind(path, kind)) ThrowIoFailure(error, "test existence of", path);
+    return kind == PathKind::File;
+}
+
+bool DirectoryExists(std::u16string_view path) {
+    PathKind kind{};
+    return Kind(path, kind) == 0 && kind == PathKind::Directory;
+}
+
+bool ForceDirectories(std::u16string_view path) {
+    while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+    if (path.empty() || HoldsNul(path)) return false;
+    if (DirectoryExists(path)) return true;
+    std::size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    // A parent that cannot be made (a network root, say) may still exist; the directory's own
+    // creation gives the answer.
+    if (cut > 0) ForceDirectories(path.substr(0, cut));
+    const int error = CurrentFileCalls().mkdir(ToNativePath(path));
+    return error == 0 || (error == AlreadyExists && DirectoryExists(path));
+}
+
+int RemoveFile(std::u16string_view path) noexcept {
+    if (HoldsNul(path)) return InvalidName;
+    try {
+        return CurrentFileCalls().unlink(ToNativePath(path));
+    } catch (...) {  // only the path's conversion can fail, for want of memory
+        return OutOfMemory;
+    }
+}
+
+}  // namespace Platform

@@ -1,0 +1,34 @@
+// File-system questions and changes in terms of the host's UTF-16 paths. Every OS call goes
+// through the replaceable table of FileCalls.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "FileCalls.h"
+
+namespace Platform {
+
+// The OS form of a path: UTF-8 on POSIX (unpaired surrogates become U+FFFD), UTF-16 on Windows.
+NativePath ToNativePath(std::u16string_view path);
+
+// Raises std::ios_base::failure carrying std::error_code(code, std::system_category()).
+[[noreturn]] void ThrowIoFailure(int code, std::string_view operation, std::u16string_view path);
+
+// Whether a file (anything but a directory) of that name exists, following links. A name that
+// cannot name a file (an embedded NUL) gives false. Raises std::ios_base::failure when the system
+// cannot tell (no permission to look, I/O error): a caller that would create the file must not
+// take "cannot tell" for "missing" and empty a file that is there.
+bool FileExists(std::u16string_view path);
+
+// Whether a directory of that name exists, following links; false also when the system cannot tell.
+bool DirectoryExists(std::u16string_view path);
+
+// Creates the directory and every missing parent; final separators are ignored. Returns whether
+// the directory exists afterwards.
+bool ForceDirectories(std::u16string_view path);
+
+// Removes a file; returns 0 or the OS error code.
+int RemoveFile(std::u16string_view path) noexcept;
+
+}  // namespace Platform

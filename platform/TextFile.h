@@ -1,0 +1,62 @@
+// A text file written in an 8-bit code page, the way the runtime's buffered text files work: bind a
+// name, create or open for appending, write text and line breaks, close.
+//
+// What is written stays in the object's buffer; Close hands all of it to the OS in one write (a
+// record costs one write call, and a process that dies before Close leaves no part of a line).
+// If the OS takes only part of that write and then fails, the file is cut back to its length
+// before the write, so that no half line remains. Every failure raises std::ios_base::failure with
+// std::error_code(OS error, std::system_category()). All OS calls go through CurrentFileCalls().
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "CodePage.h"
+#include "FileCalls.h"
+
+namespace Platform {
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    // A file still open is closed; what its buffer holds is dropped.
+    ~TextFile();
+
+    // Binds the file to a name and a code page (0: the system's). Raises when the name cannot
+    // name a file (it holds a NUL character).
+    void Assign(std::u16string_view name, unsigned codePage = SystemCodePage);
+    // Creates the file, or empties it when it exists.
+    void Rewrite();
+    // Opens an existing file; what is written goes to its end.
+    void Append();
+    // Converts text to the file's code page into the buffer.
+    void Write(std::u16string_view text);
+    // The platform's line break (LineBreak of Paths.h) into the buffer.
+    void WriteLine();
+    // Writes the buffer in one call and closes the file; closed also when this raises.
+    void Close();
+    // Closes the file without writing what the buffer holds (for giving up on a half-built line).
+    void Abandon() noexcept;
+
+    bool IsOpen() const noexcept { return open_; }
+    const std::u16string& Name() const noexcept { return name_; }
+
+private:
+    void Open(OpenMode mode, const char* operation);
+    void RequireOpen(const char* operation) const;
+    int WriteBuffer(const FileCalls& calls);
+
+    std::u16string name_;
+    NativePath native_;
+    const CodePageEncoder* encoder_ = nullptr;
+    std::unique_ptr<CodePageEncoder> ownEncoder_;  // for a code page other than the system's
+    std::string buffer_;
+    FileHandle handle_ = 0;
+    bool assigned_ = false;
+    bool open_ = false;
+};
+
+}  // namespace Platform
