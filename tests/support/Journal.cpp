@@ -22,12 +22,20 @@ bool Journal::Apply(const std::string& key, const std::string& call, bool& nil) 
 }
 
 bool Journal::Record(std::string_view op, std::string_view args) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::string call = std::string(op) + "(" + std::string(args) + ")";
     bool nil = false;
     if (!Apply(call, call, nil)) Apply(std::string(op), call, nil);
-    calls_.push_back(std::move(call));
+    calls_.push_back(call);
+    const auto observer = observer_;
+    lock.unlock();
+    if (observer) observer(call);
     return nil;
+}
+
+void Journal::SetObserver(std::function<void(const std::string& call)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void Journal::SetFault(const std::string& key, Fault fault, int nth) {

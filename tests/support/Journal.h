@@ -1,6 +1,7 @@
 // The call journal of the recording test host: every host call in order, and the faults to inject.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@ public:
     void SetFault(const std::string& key, Fault fault, int nth = 0);
     void ClearFaults();
 
+    // Called after each recorded call that does not raise, on the calling thread and outside the
+    // journal's lock, with the call text: lets a test look at the plug-in at the moment of a host call.
+    void SetObserver(std::function<void(const std::string& call)> observer);
+
     std::vector<std::string> Calls() const;
     // Only the calls of one operation, e.g. Of("GetLightState").
     std::vector<std::string> Of(std::string_view op) const;
@@ -42,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::map<std::string, Rule> rules_;
+    std::function<void(const std::string&)> observer_;
 };
 
 }  // namespace TestHost

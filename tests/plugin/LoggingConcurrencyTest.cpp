@@ -1,0 +1,105 @@
+// Waypoint commands fired on one thread while another runs the per-step handler: every raised request is
+// carried out by the first step that takes the flags after it was raised, and raises that meet a pending
+// request make one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "LoggingWorld.h"
+
+namespace {
+
+using namespace LoggingTests;
+using Clock = std::chrono::steady_clock;
+
+struct Shared {
+    std::atomic<long> stepsDone{0};  // TimeStep calls that have returned
+    std::atomic<bool> firingDone{false};
+    std::exception_ptr stepFailure;
+    std::string firingFailure;
+};
+
+TEST(LoggingConcurrency, NoRaisedRequestIsLostOrCarriedOutTwice) {
+    auto world = std::make_unique<LoggingWorld>();
+    LoggingWorld& w = *world;
+    w.host.app->currentContext = nullptr;  // profile requests show no dialog: the bracket alone is counted
+    auto shared = std::make_shared<Shared>();
+    const auto other = w.host.MakeObject(99);
+    const TestHost::Journal& journal = *w.host.journal;
+
+    constexpr int rounds = 90;  // each round raises one kind of request: profile, start, stop in turn
+    constexpr auto patience = std::chrono::seconds(20);
+
+    std::thread stepper([&, shared] {
+        try {
+            while (!shared->firingDone.load()) {
+                w.Step();
+                shared->stepsDone.fetch_add(1);
+            }
+        } catch (...) {
+            shared->stepFailure = std::current_exception();
+        }
+    });
+
+    std::thread firer([&, shared] {
+        const auto deadline = Clock::now() + patience;
+        int profiles = 0, starts = 0, stops = 0;
+        for (int round = 0; round < rounds && shared->firingFailure.empty(); ++round) {
+            const int kind = round % 3;
+            const std::u16string name = kind == 0   ? VelomarkPluginMain::SetProfileCommand
+                                        : kind == 1 ? VelomarkPluginMain::LogStartCommand
+                                                    : VelomarkPluginMain::LogStopCommand;
+            // The same command up to three times in one call, between commands that must not count.
+            Vx::WaypointCommandInfoArray commands{{name, other, 0, 0.0}};
+            for (int copy = 0; copy <= round % 3; ++copy) commands.push_back({name, w.host.drivenCar, 0, 0.0});
+            commands.push_back({u"* LOG START*", w.host.drivenCar, 0, 0.0});
+            w.FireWaypoint(commands);
+            (kind == 0 ? profiles : kind == 1 ? starts : stops)++;
+
+            // The first step that takes the flags after the raise is at most the second one to finish from now.
+            const long carriedBy = shared->stepsDone.load() + 2;
+            while (shared->stepsDone.load() < carriedBy && !shared->stepFailure && Clock::now() < deadline)
+                std::this_thread::yield();
+            if (shared->stepsDone.load() < carriedBy) {
+                shared->firingFailure = "the steps stopped at round " + std::to_string(round);
+                break;
+            }
+            const int enters = journal.Count("EnterModalState"), started = journal.Count("StartLog"),
+                      stopped = journal.Count("StopLog");
+            if (enters != profiles || started != starts || stopped != stops)
+                shared->firingFailure = "round " + std::to_string(round) + ": " + std::to_string(enters) +
+                                        " dialogs, " + std::to_string(started) + " starts, " + std::to_string(stopped) +
+                                        " stops carried out for " + std::to_string(profiles) + ", " +
+                                        std::to_string(starts) + ", " + std::to_string(stops) + " raised";
+        }
+        shared->firingDone.store(true);
+    });
+
+    firer.join();
+    stepper.join();
+    if (shared->stepFailure) {
+        try {
+            std::rethrow_exception(shared->stepFailure);
+        } catch (const std::exception& e) {
+            FAIL() << "a step raised: " << e.what();
+        }
+    }
+    EXPECT_EQ(shared->firingFailure, "");
+
+    // Everything raised was carried out: nothing is pending and a last step does nothing.
+    w.host.journal->Clear();
+    w.Step();
+    EXPECT_EQ(journal.Calls().size(), 0u);
+    EXPECT_FALSE(A::p_Logging(w.plugin()));
+    EXPECT_EQ(w.host.logServer()->addListenersArgs.size(), std::size_t{rounds / 3});
+    EXPECT_EQ(w.host.logServer()->removeListenersArgs.size(), std::size_t{rounds / 3});
+    EXPECT_GT(shared->stepsDone.load(), long{rounds}) << "the steps ran alongside the commands";
+    EXPECT_EQ(w.host.mainForm()->modalDepth, 0);
+}
+
+}  // namespace
