@@ -26,6 +26,9 @@ Drive::Drive(const Scenario& scenario, HostApplication& app)
     app_.SetLogServer(logServer_);
     app_.SetMainForm(mainForm_);
     app_.SetCurrentContext(mainForm_->context);
+    // UNFINISHED: the user's dialog answers (scenario.user.answers) are to be handed to the scripted
+    // window system of host/widgets, which types them into the plug-in's modal dialogs; until it is
+    // installed here, a dialog that the plug-in shows gets no answer.
 
     // An action at time t happens at the first step whose time is not before t.
     const double rate = scenario.stepsPerSecond;
