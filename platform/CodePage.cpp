@@ -51,12 +51,14 @@ void AppendAsciiOnly(std::string& out, std::u16string_view text) {
     }
 }
 
+#if !defined(_WIN32)
 bool IsUtf8Name(std::string_view name) {
     std::string folded;
     for (char c : name)
         if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return folded == "UTF8";
 }
+#endif
 
 }  // namespace
 
@@ -80,12 +82,15 @@ void CodePageEncoder::Convert(std::string& out, std::u16string_view text) const 
     if (text.empty()) return;
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int length = static_cast<int>(text.size());
-    // UTF-8 and a few others refuse a replacement character of the caller's.
+    // UTF-8 and a few others refuse a replacement character of the caller's and the flag. Without the
+    // flag Windows would write a look-alike ("a" for "\u0101") where "?" belongs.
     const char* replacement = state_->utf8 ? nullptr : "?";
-    int size = WideCharToMultiByte(state_->codePage, 0, wide, length, nullptr, 0, replacement, nullptr);
+    DWORD flags = state_->utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int size = WideCharToMultiByte(state_->codePage, flags, wide, length, nullptr, 0, replacement, nullptr);
     if (size <= 0 && replacement) {
         replacement = nullptr;
-        size = WideCharToMultiByte(state_->codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
+        flags = 0;
+        size = WideCharToMultiByte(state_->codePage, flags, wide, length, nullptr, 0, nullptr, nullptr);
     }
     if (size <= 0) {
         AppendAsciiOnly(out, text);
@@ -93,7 +98,7 @@ void CodePageEncoder::Convert(std::string& out, std::u16string_view text) const 
     }
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(size));
-    WideCharToMultiByte(state_->codePage, 0, wide, length, out.data() + start, size, replacement, nullptr);
+    WideCharToMultiByte(state_->codePage, flags, wide, length, out.data() + start, size, replacement, nullptr);
 }
 
 #else
@@ -177,17 +182,17 @@ void CodePageEncoder::Convert(std::string& out, std::u16string_view text) const 
 
     std::lock_guard lock(state_->mutex);
     iconv(state_->converter, nullptr, nullptr, nullptr, nullptr);
-    bool flushed = false;
-    while (!flushed) {
+    bool inputDone = false;  // then a last call ends any shift state of the character set
+    for (;;) {
         char* to = out.data() + done;
         std::size_t toLeft = out.size() - done;
-        // Once the input is used up, a last call ends any shift state of the character set.
-        const std::size_t result = inLeft ? iconv(state_->converter, &in, &inLeft, &to, &toLeft)
-                                          : iconv(state_->converter, nullptr, nullptr, &to, &toLeft);
+        const std::size_t result = inputDone ? iconv(state_->converter, nullptr, nullptr, &to, &toLeft)
+                                             : iconv(state_->converter, &in, &inLeft, &to, &toLeft);
         const int error = errno;
         done = static_cast<std::size_t>(to - out.data());
         if (result != static_cast<std::size_t>(-1)) {
-            flushed = inLeft == 0;
+            if (inputDone) break;
+            inputDone = true;
             continue;
         }
         if (error == E2BIG) {
