@@ -1,8 +1,30 @@
-// The "Session Config" dialog.
+// The "Session Config" dialog, in which the user enters a demo session identifier.
 #pragma once
+
+#include <string>
+
+#include "widgets/Forms.h"
+#include "widgets/StdControls.h"
 
 namespace VelomarkUserProfile {
 
-class TFormVelomarkUserProfile;  // UNFINISHED: the dialog class arrives with the session dialog
+class TFormVelomarkUserProfile : public Widgets::TForm {
+public:
+    explicit TFormVelomarkUserProfile(Widgets::TComponent* AOwner);
+
+    std::string_view ClassName() const override;
+
+    Widgets::TButton* ButtonOK = nullptr;
+    Widgets::TGroupBox* GroupBox1 = nullptr;
+    Widgets::TLabel* Label6 = nullptr;
+    Widgets::TLabel* Label7 = nullptr;
+    Widgets::TEdit* SessionIdEdit = nullptr;
+
+    // Keeps session_id equal to the edit's text.
+    void SessionIdEditChange(Widgets::TObject* Sender);
+    void ButtonOKClick(Widgets::TObject* Sender);
+
+    std::u16string session_id;
+};
 
 }  // namespace VelomarkUserProfile
