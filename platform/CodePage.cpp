@@ -36,6 +36,11 @@ bool AppendAscii(std::string& out, std::u16string_view text) {
     return false;
 }
 
+bool IsSurrogatePairAt(std::u16string_view text, std::size_t i) noexcept {
+    return text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
+}
+
 // For a code page the system cannot convert to: ASCII stays, every other character becomes "?".
 void AppendAsciiOnly(std::string& out, std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -45,9 +50,7 @@ void AppendAsciiOnly(std::string& out, std::u16string_view text) {
             continue;
         }
         out += Unrepresentable;
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
-        if (pair) ++i;
+        if (IsSurrogatePairAt(text, i)) ++i;
     }
 }
 
@@ -68,6 +71,7 @@ struct CodePageEncoder::State {
     std::string name;
     UINT codePage = CP_ACP;
     bool utf8 = false;
+    bool beyondBmp = false;       // holds characters beyond U+FFFF: UTF-7, UTF-8, GB18030
     bool asciiCompatible = true;  // every Windows ANSI and OEM code page keeps ASCII as it is
 };
 
@@ -75,11 +79,24 @@ CodePageEncoder::CodePageEncoder(unsigned codePage) : state_(std::make_unique<St
     state_->codePage = codePage;
     const unsigned effective = codePage == SystemCodePage ? GetACP() : codePage;
     state_->utf8 = effective == CP_UTF8;
+    state_->beyondBmp = state_->utf8 || effective == CP_UTF7 || effective == 54936;
     state_->name = state_->utf8 ? "UTF-8" : "CP" + std::to_string(effective);
 }
 
 void CodePageEncoder::Convert(std::string& out, std::u16string_view text) const {
     if (text.empty()) return;
+    // Windows writes one "?" per half of a surrogate pair; the pair is one character.
+    std::u16string single;
+    bool pairs = false;
+    for (std::size_t i = 0; !state_->beyondBmp && !pairs && i < text.size(); ++i) pairs = IsSurrogatePairAt(text, i);
+    if (pairs) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool pair = IsSurrogatePairAt(text, i);
+            single += pair ? u'?' : text[i];
+            if (pair) ++i;
+        }
+        text = single;
+    }
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int length = static_cast<int>(text.size());
     // UTF-8 and a few others refuse a replacement character of the caller's and the flag. Without the
