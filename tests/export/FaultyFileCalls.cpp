@@ -1,0 +1,51 @@
+#include "FaultyFileCalls.h"
+
+namespace ExportTests {
+
+namespace {
+
+FileCallFaults state;
+const Platform::FileCalls& System() { return Platform::SystemFileCalls(); }
+
+Platform::FileCalls Faulty() {
+    Platform::FileCalls calls = System();
+    calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
+        ++state.opens;
+        return state.openError ? state.openError : System().open(path, mode, handle);
+    };
+    calls.write = [](Platform::FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+        const int call = ++state.writes;
+        if (call == state.failWriteAt || (state.writeFailsFromThenOn && state.failWriteAt && call > state.failWriteAt)) {
+            written = 0;
+            return state.writeError;
+        }
+        if (call == 1 && size > state.firstWriteTakes) size = state.firstWriteTakes;
+        return System().write(handle, data, size, written);
+    };
+    calls.truncate = [](Platform::FileHandle handle, std::uint64_t length) {
+        ++state.truncates;
+        return System().truncate(handle, length);
+    };
+    calls.close = [](Platform::FileHandle handle) {
+        ++state.closes;
+        const int error = System().close(handle);
+        return state.closeError ? state.closeError : error;
+    };
+    calls.stat = [](const Platform::NativePath& path, Platform::PathKind& kind) {
+        ++state.stats;
+        return state.statError ? state.statError : System().stat(path, kind);
+    };
+    calls.unlink = [](const Platform::NativePath& path) {
+        ++state.unlinks;
+        return System().unlink(path);
+    };
+    return calls;
+}
+
+}  // namespace
+
+ScopedFaultyFileCalls::ScopedFaultyFileCalls() : scope_(Faulty()) { state = {}; }
+ScopedFaultyFileCalls::~ScopedFaultyFileCalls() { state = {}; }
+FileCallFaults& ScopedFaultyFileCalls::faults() { return state; }
+
+}  // namespace ExportTests

@@ -1,0 +1,322 @@
+// The log callback, in-process: the file's bytes, every column's text, the host calls of one
+// record in order, and what each failure leaves behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <stdexcept>
+
+#include "FaultyFileCalls.h"
+#include "PluginFixture.h"
+#include "platform/CodePage.h"
+#include "platform/PerformanceCounter.h"
+
+namespace {
+
+using namespace ExportTests;
+using TestHost::FileBytes;
+using testing::ElementsAreArray;
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr float InfF = std::numeric_limits<float>::infinity();
+constexpr float NaNF = std::numeric_limits<float>::quiet_NaN();
+
+class InstanceLog : public PluginFixture {
+protected:
+    InstanceLog() {
+        A::p_currentFileName(plugin()) = file.u16string();
+        A::p_LogStartT(plugin()) = Platform::ReadPerformanceCounter();
+    }
+    // The lines of the file, split at the platform's line break (the last, after the final break, is "").
+    std::vector<std::string> Lines() const { return Split(FileBytes(file), LB); }
+    std::vector<std::string> Record(std::size_t line = 1) const { return Split(Lines().at(line), ","); }
+    static std::size_t Column(const std::string& name) {
+        const auto names = Split(Header, ",");
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+    void Put(const std::string& bytes) const { std::ofstream(file, std::ios::binary) << bytes; }
+
+    std::filesystem::path file = folder.Path() / "Log_20210303140509_Main_0_ABC_.csv";
+};
+
+TEST_F(InstanceLog, TheFirstRecordCreatesTheFileWithTheHeaderAndLaterOnesAppend) {
+    EXPECT_EQ(TestHost::Utf8(A::GetFileHeader(plugin())), Header);
+    Log(host.drivenCar.get());
+    Log(host.drivenCar.get());
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Header) << "the header ends with a comma";
+    EXPECT_EQ(lines[3], "") << "every line ends with the line break";
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(Split(lines[i], ",").size(), 59u) << "58 commas, none after the last column";
+        EXPECT_NE(lines[i].back(), ',');
+    }
+}
+
+TEST_F(InstanceLog, EveryColumnHasItsTextForm) {
+    TestHost::CarState s;
+    s.model = u"Sedan";
+    s.instanceId = -42;
+    s.description = u"test car";
+    s.position = {0.1f, -0.5f, 1e10f};
+    s.yawAngle = 12.5, s.pitchAngle = -1.5e-7, s.rollAngle = 1e20;
+    s.direction = {-0.001f, 3.0f, FLT_MAX};
+    s.rpm = std::numeric_limits<double>::quiet_NaN();
+    s.gearNumber = std::numeric_limits<std::int32_t>::min();
+    s.speedVector = {NaNF, InfF, -InfF};
+    s.speedInKmPerHour = Inf, s.speedInMetresPerSecond = -Inf;
+    s.localAcceleration = {0.125f, -0.0f, 2.675f};
+    s.rotationalSpeed = {1.5f, -2.25f, 100.0f};
+    s.rotationalAcceleration = {0.005f, 123.455f, -1e-30f};
+    s.distanceTravelled = 123456789012345.0, s.steering = 999999999999999.5;
+    s.steeringVelocity = 0.1f, s.turningCurvature = -1e-6f;
+    s.throttle = 0.00001, s.brake = 0.000012345;
+    s.lightState = (1u << 14) | (1u << 16) | (1u << 20);
+    s.automaticControl = true;
+    s.dragForce = DBL_MIN, s.mass = 1400.0, s.wheelBase = 2.7;
+    s.trailer = u"Caravan";
+    s.trailerAngle = -0.5, s.trailerPitchAngle = 3.0, s.trailerWheelbase = std::numeric_limits<double>::denorm_min();
+    s.inIntersection = false;
+    s.road = u"Main";
+    s.distanceAlongRoad = 1234567890123456.0, s.distanceToLeftBorder = 0.0, s.distanceToRightBorder = -0.0;
+    s.carriagewayWidth = 7.25, s.offsetFromRoadCenter = 1e-6, s.offsetFromLaneCenter = -1e300;
+    s.roadLongitudinalSlope = 1.0 / 3.0, s.roadLateralSlope = -DBL_MAX;
+    s.laneNumber = std::numeric_limits<std::int32_t>::max();
+    s.laneDirection = {0.1f, -0.1f, 0.375f};
+    s.laneCurvature = 0.1f;
+    Log(host.MakeCar(s).get());
+
+    const std::vector<std::string> expected = {
+        "Sedan", "-42", "test car", "0.10", "-0.50", "10000000000.00", "12.5", "-1.5E-7", "1E20",
+        "-0.00", "3.00", "340282346638528859811704183484516925440.00", "NAN", "-2147483648",
+        "NAN", "INF", "-INF", "INF", "-INF", "0.12", "-0.00", "2.67", "1.50", "-2.25", "100.00",
+        "0.00", "123.46", "-0.00", "123456789012345", "1E15", "0.100000001490116", "-9.99999997475243E-7",
+        "0.00001", "0.000012345", "  BrakeLight  LowBeam", "Auto", "2.2250738585072E-308", "1400", "2.7",
+        "Caravan", "-0.5", "3", "4.94065645841247E-324", "False", "Main", "1.23456789012346E15", "0", "0",
+        "7.25", "1E-6", "-1E300", "0.333333333333333", "-1.79769313486232E308", "2147483647",
+        "0.10", "-0.10", "0.38", "0.100000001490116",
+    };
+    const auto record = Record();
+    ASSERT_EQ(record.size(), 59u);
+    EXPECT_THAT(std::vector<std::string>(record.begin() + 1, record.end()), ElementsAreArray(expected));
+}
+
+TEST_F(InstanceLog, MissingModelTrailerAndRoadAndUnlistedLights) {
+    TestHost::CarState s;
+    s.model.reset();
+    s.instanceId = 99;  // not written: the identity column follows the model
+    s.trailer.reset();
+    s.trailerAngle = 1.0;
+    s.road.reset();
+    s.distanceAlongRoad = 50.0;
+    s.lightState = 0xFFFE0000u;  // bits 17 to 31 only
+    s.automaticControl = false;
+    s.inIntersection = true;
+    Log(host.MakeCar(s).get());
+
+    const auto r = Record();
+    ASSERT_EQ(r.size(), 59u);
+    EXPECT_EQ(r[Column("Model")], "");
+    EXPECT_EQ(r[Column("ID")], "");
+    EXPECT_EQ(r[Column("trailer")], "");
+    EXPECT_EQ(r[Column("trailerAngle")], "N/A");
+    EXPECT_EQ(r[Column("trailerPitchAngle")], "N/A");
+    EXPECT_EQ(r[Column("trailerWheelbase")], "N/A");
+    EXPECT_EQ(r[Column("road")], "");
+    EXPECT_EQ(r[Column("distanceAlongRoad")], "50") << "the road's columns are written without a road";
+    EXPECT_EQ(r[Column("lightState")], "");
+    EXPECT_EQ(r[Column("automaticControl")], "Manual");
+    EXPECT_EQ(r[Column("inIntersection")], "True");
+}
+
+TEST_F(InstanceLog, OneRecordAsksTheHostInColumnOrder) {
+    TestHost::CarState s;
+    s.trailer = u"Caravan";
+    Log(host.MakeCar(s).get());
+
+    std::vector<std::string> expected = {"GetModel()", "GetModel()", "GetName(model)", "GetModel()",
+                                         "GetInstanceID()", "GetDescription()"};
+    const auto add = [&expected](const char* call, int times = 1) { expected.insert(expected.end(), times, call); };
+    add("GetPosition()", 3), add("GetYawAngle()"), add("GetPitchAngle()"), add("GetRollAngle()");
+    add("GetDirection()", 3), add("GetRPM()"), add("GetGearNumber()"), add("GetSpeedVector()", 3);
+    add("GetSpeedInKmPerHour()"), add("GetSpeedInMetresPerSecond()"), add("GetLocalAcceleration()", 3);
+    add("GetRotationalSpeed()", 3), add("GetRotationalAcceleration()", 3), add("GetDistanceTravelled()");
+    add("GetSteering()"), add("GetSteeringVelocity()"), add("GetTurningCurvature()"), add("GetThrottle()");
+    add("GetBrake()"), add("GetLightState()", 17), add("GetAutomaticControl()"), add("GetDragForce()");
+    add("GetMass()"), add("GetWheelBase()"), add("GetTrailer()", 2), add("GetName(trailer)");
+    add("GetTrailerAngle()"), add("GetTrailerPitchAngle()"), add("GetTrailerWheelbase()");
+    add("GetInIntersection()"), add("GetRoad()", 2), add("GetName(road)"), add("GetDistanceAlongRoad()");
+    add("GetDistanceToLeftBorder()"), add("GetDistanceToRightBorder()"), add("GetCarriagewayWidth()");
+    add("GetOffsetFromRoadCenter()"), add("GetOffsetFromLaneCenter()"), add("GetRoadLongitudinalSlope()");
+    add("GetRoadLateralSlope()"), add("GetLaneNumber()"), add("GetLaneDirection()", 3), add("GetLaneCurvature()");
+    EXPECT_THAT(host.journal->Calls(), ElementsAreArray(expected));
+    EXPECT_EQ(expected.size(), 81u);  // 78 getter calls and the names of model, trailer and road
+
+    // Without model, trailer and road, each is asked once and nothing is asked of what is missing.
+    s.model.reset(), s.trailer.reset(), s.road.reset();
+    host.journal->Clear();
+    Log(host.MakeCar(s).get());
+    std::vector<std::string> missing;
+    for (const auto& call : expected)
+        if (call.find("GetName") == std::string::npos && call.find("Trailer") == std::string::npos &&
+            call != "GetInstanceID()")
+            missing.push_back(call);
+    missing.erase(std::find(missing.begin(), missing.end(), "GetModel()"));
+    missing.erase(std::find(missing.begin(), missing.end(), "GetRoad()"));
+    missing.insert(std::find(missing.begin(), missing.end(), "GetInIntersection()"), "GetTrailer()");
+    EXPECT_THAT(host.journal->Calls(), ElementsAreArray(missing));
+}
+
+TEST_F(InstanceLog, OnlyKindZeroIsLogged) {
+    for (int kind : {1, 2, 7, 8, 128, 255}) Log(host.drivenCar.get(), static_cast<std::uint8_t>(kind));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(host.journal->Calls().empty());
+}
+
+TEST_F(InstanceLog, AnObjectThatIsNoCarInstanceGivesAnEmptyLine) {
+    Log(host.MakeObject(5).get());
+    EXPECT_EQ(FileBytes(file), Header + LB + LB);
+    Log(nullptr);
+    EXPECT_EQ(FileBytes(file), Header + LB + LB + LB);
+    EXPECT_TRUE(host.journal->Calls().empty());
+}
+
+TEST_F(InstanceLog, AnExistingFileGetsNoHeaderAndARemovedOneIsMadeAgainWithIt) {
+    Put("from an earlier run" + LB);
+    Log(host.drivenCar.get());
+    auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "from an earlier run");
+    EXPECT_EQ(lines[1].substr(lines[1].find(',')), DefaultCarRecord);
+
+    std::filesystem::remove(file);
+    Log(host.drivenCar.get());
+    lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Header);
+}
+
+TEST_F(InstanceLog, TimeCountsSecondsFromTheStartOfLogging) {
+    const std::int64_t frequency = A::p_frequency(plugin());
+    const std::int64_t before = Platform::ReadPerformanceCounter();
+    A::p_LogStartT(plugin()) = before - 2 * frequency;
+    Log(host.drivenCar.get());
+    const double elapsed = static_cast<double>(Platform::ReadPerformanceCounter() - before) / static_cast<double>(frequency);
+    const std::string time = Record()[0];
+    const double seconds = std::strtod(time.c_str(), nullptr);
+    EXPECT_GE(seconds, 2.0) << time;
+    EXPECT_LE(seconds, 2.0 + elapsed) << time;
+    EXPECT_EQ(time.find_first_not_of("0123456789."), std::string::npos) << time;
+}
+
+TEST_F(InstanceLog, HostStringsAreWrittenUnchangedCommasAndLineBreaksIncluded) {
+    TestHost::CarState s;
+    s.model = u"Van, long";
+    s.description = u"two\r\nlines";
+    Log(host.MakeCar(s).get());
+    const std::string bytes = FileBytes(file);
+    EXPECT_NE(bytes.find(",Van, long,7,two\r\nlines,1.00,"), std::string::npos);
+}
+
+TEST_F(InstanceLog, TextIsWrittenInTheSystemCodePage) {
+    TestHost::CarState s;
+    s.description = u"Caf\u00E9 \u4E2D";
+    Log(host.MakeCar(s).get());
+    std::string expected = ",";
+    Platform::CodePageEncoder::System().Append(expected, s.description);
+    expected += ",";
+    EXPECT_NE(FileBytes(file).find(expected), std::string::npos) << Platform::CodePageEncoder::System().Name();
+}
+
+// A failure while the record is built leaves the file as it was; a file this record created goes.
+class FailingRecord : public InstanceLog, public testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(FailingRecord, LeavesNoTrace) {
+    const auto [call, nth] = GetParam();
+    host.journal->SetFault(call, TestHost::Fault::Raise, nth);
+    EXPECT_THROW(Log(host.drivenCar.get()), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the file this record created is removed again";
+    host.journal->ClearFaults();
+    Log(host.drivenCar.get());
+    EXPECT_EQ(Lines().at(0), Header) << "so the next record creates it with its header";
+
+    const std::string before = FileBytes(file);
+    host.journal->SetFault(call, TestHost::Fault::Raise, nth);
+    EXPECT_THROW(Log(host.drivenCar.get()), std::runtime_error);
+    EXPECT_EQ(FileBytes(file), before) << "an existing file is left exactly as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Getters, FailingRecord,
+                         testing::Values(std::pair{"GetModel", 1}, std::pair{"GetName(model)", 1},
+                                         std::pair{"GetDescription", 1}, std::pair{"GetLightState", 17},
+                                         std::pair{"GetName(road)", 1}, std::pair{"GetLaneCurvature", 1}));
+
+TEST_F(InstanceLog, ACounterDifferenceBeyond64BitsRaisesTheOverflowErrorAndLeavesNoTrace) {
+    A::p_LogStartT(plugin()) = std::numeric_limits<std::int64_t>::min();
+    EXPECT_THROW(Log(host.drivenCar.get()), std::overflow_error);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(host.journal->Calls().empty()) << "the time is the first column";
+
+    Put("kept" + LB);
+    EXPECT_THROW(Log(host.drivenCar.get()), std::overflow_error);
+    EXPECT_EQ(FileBytes(file), "kept" + LB);
+}
+
+TEST_F(InstanceLog, AMissingExportFolderRaisesTheIoException) {
+    A::p_currentFileName(plugin()) = (folder.Path() / "Log" / "Log_x.csv").u16string();
+    EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
+    EXPECT_TRUE(host.journal->Calls().empty());
+}
+
+TEST_F(InstanceLog, ARecordCostsOneExistenceTestOneOpenOneWriteAndOneClose) {
+    ScopedFaultyFileCalls faulty;
+    auto& faults = ScopedFaultyFileCalls::faults();
+    Log(host.drivenCar.get());  // new file: header and record in the same write
+    Log(host.drivenCar.get());
+    EXPECT_EQ(faults.stats, 2);
+    EXPECT_EQ(faults.opens, 2);
+    EXPECT_EQ(faults.writes, 2);
+    EXPECT_EQ(faults.closes, 2);
+}
+
+TEST_F(InstanceLog, AFailedWriteLeavesNoHalfLineAndNoHeaderlessFile) {
+    ScopedFaultyFileCalls faulty;
+    auto& faults = ScopedFaultyFileCalls::faults();
+    faults.firstWriteTakes = 100;
+    faults.failWriteAt = 2;
+    faults.writeError = DiskFull;
+    try {
+        Log(host.drivenCar.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const std::ios_base::failure& e) {
+        EXPECT_EQ(e.code().value(), DiskFull);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a new file that got no header is removed";
+
+    Put("kept" + LB);
+    faults = {};
+    faults.failWriteAt = 1;
+    faults.writeError = DiskFull;
+    EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
+    EXPECT_EQ(FileBytes(file), "kept" + LB);
+}
+
+TEST_F(InstanceLog, ANameTheFileSystemCannotHoldRaisesTheIoException) {
+    for (const std::u16string& bad : {folder.Path().u16string() + u"/Log_1_Ma/in_0__.csv",
+                                      folder.Path().u16string() + std::u16string(u"/Log_1_Ma\0in_0__.csv", 21)
+#if defined(_WIN32)
+                                          ,
+                                      folder.Path().u16string() + u"\\Log_1_M?a:in*_0__.csv"
+#endif
+         }) {
+        A::p_currentFileName(plugin()) = bad;
+        EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure) << TestHost::Utf8(bad);
+    }
+}
+
+}  // namespace

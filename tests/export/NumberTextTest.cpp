@@ -1,0 +1,309 @@
+// The number text forms: a table of chosen cases, the forms under a decimal-comma locale, and an
+// independent comparison with the C library's correctly rounded conversions over many values.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "export/NumberText.h"
+
+namespace {
+
+std::string General(double v) {
+    char text[NumberText::GeneralCapacity];
+    return std::string(text, NumberText::General(v, text));
+}
+std::string TwoDecimal(float v) {
+    char text[NumberText::TwoDecimalCapacity];
+    return std::string(text, NumberText::TwoDecimal(v, text));
+}
+std::string Integer(std::int32_t v) {
+    char text[NumberText::IntegerCapacity];
+    return std::string(text, NumberText::Integer(v, text));
+}
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct GeneralCase {
+    double value;
+    const char* text;
+};
+
+TEST(NumberText, GeneralForm) {
+    const GeneralCase cases[] = {
+        {12.5, "12.5"},
+        {3.0, "3"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-0.5, "-0.5"},
+        {0.00001, "0.00001"},
+        {0.000012345, "0.000012345"},
+        {1e-6, "1E-6"},
+        {-1.5e-7, "-1.5E-7"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {999999999999999.5, "1E15"},
+        {1234567890123456.0, "1.23456789012346E15"},
+        {1e20, "1E20"},
+        {DBL_MIN, "2.2250738585072E-308"},
+        {static_cast<double>(0.1f), "0.100000001490116"},
+        {static_cast<double>(-1e-6f), "-9.99999997475243E-7"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {-123.456, "-123.456"},
+        {1e14, "100000000000000"},
+        {100.0, "100"},
+        {9.999999999999999e-6, "0.00001"},     // rounds up into fixed notation
+        {9.99999999999e-6, "9.99999999999E-6"},
+        {0.000099999999999999999, "0.0001"},
+        {DBL_MAX, "1.79769313486232E308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+        {-1e300, "-1E300"},
+        // Exact ties at the fifteenth digit go to the even neighbour.
+        {100000000000000.5, "100000000000000"},
+        {100000000000001.5, "100000000000002"},
+        {12345678901234.25, "12345678901234.2"},
+        {12345678901234.75, "12345678901234.8"},
+        {1000000000000005.0, "1E15"},
+        {1000000000000015.0, "1.00000000000002E15"},
+        {1000000000000025.0, "1.00000000000002E15"},
+        {NaN, "NAN"},
+        {-NaN, "NAN"},
+        {Inf, "INF"},
+        {-Inf, "-INF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(General(c.value), c.text) << "value " << std::hexfloat << c.value;
+}
+
+TEST(NumberText, TwoDecimalFormOfSingles) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {3.0f, "3.00"},
+        {-0.5f, "-0.50"},
+        {0.1f, "0.10"},
+        {-0.1f, "-0.10"},
+        {-0.001f, "-0.00"},
+        {0.0f, "0.00"},
+        {-0.0f, "-0.00"},
+        {0.125f, "0.12"},  // an exact tie goes to the even neighbour, as "%.2f" does
+        {0.375f, "0.38"},
+        {2.675f, "2.67"},  // the Single lies below 2.675
+        {123.455f, "123.46"},
+        {0.005f, "0.00"},
+        {0.015f, "0.01"},
+        {1e-30f, "0.00"},
+        {1e10f, "10000000000.00"},
+        {4503599627370496.0f, "4503599627370496.00"},
+        {FLT_MAX, "340282346638528859811704183484516925440.00"},
+        {-FLT_MAX, "-340282346638528859811704183484516925440.00"},
+        {std::numeric_limits<float>::denorm_min(), "0.00"},
+        {std::numeric_limits<float>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<float>::infinity(), "INF"},
+        {-std::numeric_limits<float>::infinity(), "-INF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TwoDecimal(c.value), c.text) << "value " << std::hexfloat << c.value;
+}
+
+TEST(NumberText, IntegerForm) {
+    EXPECT_EQ(Integer(0), "0");
+    EXPECT_EQ(Integer(7), "7");
+    EXPECT_EQ(Integer(-42), "-42");
+    EXPECT_EQ(Integer(std::numeric_limits<std::int32_t>::max()), "2147483647");
+    EXPECT_EQ(Integer(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+// Sets LC_NUMERIC to a locale with a decimal comma for its lifetime, building one with localedef
+// into a scratch folder when the system has none installed.
+class CommaLocale {
+public:
+    CommaLocale() {
+        previous_ = std::setlocale(LC_NUMERIC, nullptr);
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+            if (std::setlocale(LC_NUMERIC, name)) {
+                Check();
+                return;
+            }
+#if !defined(_WIN32)
+        if (std::system("command -v localedef >/dev/null 2>&1") != 0) return;
+        const std::string target = (folder_.Path() / "de_DE.UTF-8").string();
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(target + "/LC_NUMERIC")) return;
+        setenv("LOCPATH", folder_.Path().c_str(), 1);
+        locPathSet_ = true;
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) Check();
+#endif
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_NUMERIC, previous_.c_str());
+#if !defined(_WIN32)
+        if (locPathSet_) unsetenv("LOCPATH");
+#endif
+    }
+    bool active() const { return active_; }
+
+private:
+    void Check() {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        active_ = std::string(text) == "1,5";
+    }
+    std::string previous_;
+    TestHost::ScratchFolder folder_{"velomark-locale"};
+    bool locPathSet_ = false;
+    bool active_ = false;
+};
+
+TEST(NumberText, DecimalSeparatorIsAPointWhateverTheCLocale) {
+    CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is available or can be built here";
+    EXPECT_EQ(General(12.5), "12.5");
+    EXPECT_EQ(General(-1.5e-7), "-1.5E-7");
+    EXPECT_EQ(General(1234567890123456.0), "1.23456789012346E15");  // the slow path's digits too
+    EXPECT_EQ(TwoDecimal(-0.5f), "-0.50");
+    EXPECT_EQ(TwoDecimal(FLT_MAX), "340282346638528859811704183484516925440.00");
+    EXPECT_EQ(Integer(-1234567), "-1234567");
+}
+
+// ---- an independent reference: the C library's "%.14e" digits, laid out by string handling
+
+std::string ReferenceGeneral(double v) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    if (v == 0) return "0";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.14e", v);
+    std::string s = text;
+    const bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    const auto e = s.find('e');
+    const int exponent = std::stoi(s.substr(e + 1));
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int n = static_cast<int>(digits.size());
+    std::string out;
+    if (exponent >= -5 && exponent <= 14) {
+        if (exponent >= 0) {
+            const int whole = exponent + 1;
+            out = whole >= n ? digits + std::string(static_cast<std::size_t>(whole - n), '0')
+                             : digits.substr(0, static_cast<std::size_t>(whole)) + "." +
+                                   digits.substr(static_cast<std::size_t>(whole));
+        } else {
+            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        }
+    } else {
+        out = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + "E" + std::to_string(exponent);
+    }
+    return negative ? "-" + out : out;
+}
+
+std::string ReferenceTwoDecimal(float v) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+    return text;
+}
+
+// Values that probe the edges: powers of ten and their neighbours, the notation boundaries, ties,
+// Singles, and the extremes.
+std::vector<double> EdgeValues() {
+    std::vector<double> values;
+    for (int k = -330; k <= 310; ++k) {
+        const double p = std::pow(10.0, k);
+        double below = p, above = p;
+        for (int step = 0; step < 4; ++step) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, Inf);
+        }
+    }
+    for (double boundary : {1e-5, 9.999999999999995e-6, 1e15, 999999999999999.5, 1e-8, 1e-9, 1e14})
+        for (int step = -64; step <= 64; ++step) {
+            double v = boundary;
+            for (int i = 0; i < std::abs(step); ++i) v = std::nextafter(v, step < 0 ? 0.0 : Inf);
+            values.push_back(v);
+        }
+    // Exact ties and their neighbours: whole numbers and halves with a 5 in the sixteenth digit.
+    for (std::int64_t base : {100000000000000LL, 123456789012345LL, 999999999999999LL, 562949953421311LL})
+        for (int i = 0; i < 20; ++i) {
+            const double v = static_cast<double>(base + i) + 0.5;
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, Inf));
+        }
+    for (std::int64_t i = 0; i < 200; ++i) values.push_back(static_cast<double>(1000000000000000LL + 10 * i + 5));
+    for (double v : {DBL_MIN, DBL_MAX, DBL_TRUE_MIN, 0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0, 0.5, 1.5, 2.5})
+        values.push_back(v);
+    return values;
+}
+
+TEST(NumberText, GeneralFormMatchesAnIndependentReference) {
+    std::vector<double> values = EdgeValues();
+    std::mt19937_64 random(20210303);
+    // Any bit pattern: every exponent, subnormals, NaN payloads.
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(random()));
+    // The magnitudes telemetry has: 1e-10 to 1e16, with random significands.
+    std::uniform_real_distribution<double> exponent(-10.0, 16.0);
+    std::uniform_real_distribution<double> significand(1.0, 10.0);
+    for (int i = 0; i < 200000; ++i) values.push_back(significand(random) * std::pow(10.0, std::floor(exponent(random))));
+    // Singles widened, as the Single columns are.
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+    // Short decimals, whose shortest form has few digits.
+    std::uniform_int_distribution<int> hundredths(-100000, 100000);
+    for (int i = 0; i < 100000; ++i) values.push_back(hundredths(random) / 100.0);
+
+    int mismatches = 0;
+    for (double v : values) {
+        for (double signed_ : {v, -v}) {
+            const std::string expected = ReferenceGeneral(signed_);
+            const std::string actual = General(signed_);
+            if (actual != expected && ++mismatches <= 20)
+                ADD_FAILURE() << std::hexfloat << signed_ << ": " << actual << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << 2 * values.size() << " values";
+}
+
+TEST(NumberText, TwoDecimalFormMatchesTheCLibraryOverManySingles) {
+    std::vector<float> values;
+    std::mt19937 random(14050903);
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+    // Every Single from 0 to 8 in steps that pass each hundredth's tie region closely.
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.0f); bits <= std::bit_cast<std::uint32_t>(8.0f); bits += 1997)
+        values.push_back(std::bit_cast<float>(bits));
+    for (float tie : {0.125f, 0.375f, 0.625f, 0.875f, 1.125f, 2.5f, 1e-3f, 5e-3f})
+        for (int step = -8; step <= 8; ++step) {
+            float v = tie;
+            for (int i = 0; i < std::abs(step); ++i) v = std::nextafter(v, step < 0 ? 0.0f : 1e30f);
+            values.push_back(v);
+        }
+
+    int mismatches = 0;
+    for (float v : values) {
+        for (float signed_ : {v, -v}) {
+            const std::string expected = ReferenceTwoDecimal(signed_);
+            const std::string actual = TwoDecimal(signed_);
+            if (actual != expected && ++mismatches <= 20)
+                ADD_FAILURE() << std::hexfloat << signed_ << ": " << actual << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << 2 * values.size() << " values";
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The platform's text file: buffering to one write at close, appending, failures with their OS
+// codes, and the cut back after a write the OS took only in part.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <system_error>
+
+#include "FaultyFileCalls.h"
+#include "ScratchFolder.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+using ExportTests::ScopedFaultyFileCalls;
+using TestHost::FileBytes;
+
+const std::string LB(Platform::LineBreak);
+
+class TextFileTest : public testing::Test {
+protected:
+    std::filesystem::path File(const std::string& name = "file.txt") const { return folder.Path() / name; }
+    void Put(const std::filesystem::path& file, const std::string& bytes) const {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    // Runs f and returns the OS code of the std::ios_base::failure it raises (-1: none).
+    template <class F>
+    static int FailureCode(F&& f) {
+        try {
+            f();
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_EQ(e.code().category(), std::system_category()) << e.what();
+            return e.code().value();
+        }
+        return -1;
+    }
+
+    TestHost::ScratchFolder folder{"velomark-textfile"};
+    ScopedFaultyFileCalls faulty;
+    ExportTests::FileCallFaults& faults = ScopedFaultyFileCalls::faults();
+};
+
+TEST_F(TextFileTest, KeepsEverythingUntilCloseAndHandsItOverInOneWrite) {
+    Platform::TextFile file;
+    file.Assign(File().u16string());
+    file.Rewrite();
+    file.Write(u"Time,Model,");
+    file.WriteLine();
+    file.Write(u"1.5,Sedan");
+    file.WriteLine();
+    EXPECT_EQ(std::filesystem::file_size(File()), 0u) << "nothing may reach the file before Close";
+    EXPECT_EQ(faults.writes, 0);
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(faults.writes, 1);
+    EXPECT_EQ(faults.closes, 1);
+    EXPECT_EQ(FileBytes(File()), "Time,Model," + LB + "1.5,Sedan" + LB);
+}
+
+TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndAppendAddsToItsEnd) {
+    Put(File(), "old" + LB);
+    Platform::TextFile file;
+    file.Assign(File().u16string());
+    file.Append();
+    file.Write(u"more");
+    file.WriteLine();
+    file.Close();
+    EXPECT_EQ(FileBytes(File()), "old" + LB + "more" + LB);
+
+    file.Rewrite();
+    file.Write(u"new");
+    file.Close();
+    EXPECT_EQ(FileBytes(File()), "new");
+}
+
+TEST_F(TextFileTest, FailuresRaiseTheIoExceptionWithTheOsCode) {
+    Platform::TextFile file;
+    file.Assign((folder.Path() / "missing" / "file.txt").u16string());
+    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), ExportTests::FolderNotFound) << "a missing folder";
+    file.Assign(File().u16string());
+    EXPECT_EQ(FailureCode([&] { file.Append(); }), ExportTests::FileNotFound) << "appending to a missing file";
+    EXPECT_NE(FailureCode([&] { file.Write(u"x"); }), -1) << "writing to a file that is not open";
+    EXPECT_NE(FailureCode([&] { file.Close(); }), -1) << "closing a file that is not open";
+    EXPECT_NE(FailureCode([&] { file.Assign(std::u16string(u"a\0b", 3)); }), -1) << "a name with a NUL";
+
+    file.Assign(File().u16string());
+    faults.openError = ExportTests::AccessDenied;
+    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), ExportTests::AccessDenied);
+}
+
+TEST_F(TextFileTest, AFailedWriteCutsTheFileBackToItsEarlierLength) {
+    Put(File(), "kept" + LB);
+    faults.firstWriteTakes = 3;  // the OS takes part of the line, then refuses the rest
+    faults.failWriteAt = 2;
+    faults.writeError = ExportTests::DiskFull;
+
+    Platform::TextFile file;
+    file.Assign(File().u16string());
+    file.Append();
+    file.Write(u"a record line");
+    file.WriteLine();
+    EXPECT_EQ(FailureCode([&] { file.Close(); }), ExportTests::DiskFull);
+    EXPECT_FALSE(file.IsOpen()) << "the file is closed also when the write fails";
+    EXPECT_EQ(faults.closes, 1);
+    EXPECT_EQ(faults.truncates, 1);
+    EXPECT_EQ(FileBytes(File()), "kept" + LB) << "no half line may stay";
+}
+
+TEST_F(TextFileTest, AWriteTakenInPartsThatEndsWellKeepsTheWholeLine) {
+    faults.firstWriteTakes = 3;
+    Platform::TextFile file;
+    file.Assign(File().u16string());
+    file.Rewrite();
+    file.Write(u"a record line");
+    file.Close();
+    EXPECT_EQ(faults.writes, 2);
+    EXPECT_EQ(faults.truncates, 0);
+    EXPECT_EQ(FileBytes(File()), "a record line");
+}
+
+TEST_F(TextFileTest, AFailingCloseRaisesAfterTheLineWasHandedOver) {
+    faults.closeError = ExportTests::IoError;
+    Platform::TextFile file;
+    file.Assign(File().u16string());
+    file.Rewrite();
+    file.Write(u"line");
+    EXPECT_EQ(FailureCode([&] { file.Close(); }), ExportTests::IoError);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(FileBytes(File()), "line");
+}
+
+TEST_F(TextFileTest, AbandonClosesWithoutWriting) {
+    Put(File(), "kept");
+    {
+        Platform::TextFile file;
+        file.Assign(File().u16string());
+        file.Append();
+        file.Write(u"half a li");
+        file.Abandon();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    {
+        Platform::TextFile file;  // the destructor does the same
+        file.Assign(File().u16string());
+        file.Append();
+        file.Write(u"half a li");
+    }
+    EXPECT_EQ(faults.writes, 0);
+    EXPECT_EQ(faults.closes, 2);
+    EXPECT_EQ(FileBytes(File()), "kept");
+}
+
+TEST_F(TextFileTest, TextIsWrittenInTheFileCodePage) {
+    Platform::TextFile file;
+    file.Assign(File().u16string(), Platform::Utf8CodePage);
+    file.Rewrite();
+    file.Write(u"Gr\u00FC\u00DFe");
+    file.Close();
+    EXPECT_EQ(FileBytes(File()), "Gr\xC3\xBC\xC3\x9F" "e");
+
+    file.Assign(File().u16string(), 1252);
+    file.Rewrite();
+    file.Write(u"Gr\u00FC\u00DFe \u20AC \u4E2D");
+    file.Close();
+    EXPECT_EQ(FileBytes(File()), "Gr\xFC\xDF" "e \x80 ?");
+}
+
+}  // namespace
