@@ -1,5 +1,5 @@
 # Checks a built Windows image with objdump -p:
-#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS="a.dll;b.dll" [-DEXPORTS="sym;sym"] -P CheckImage.cmake
+#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS=a.dll,b.dll [-DEXPORTS="sym;sym"] -P CheckImage.cmake
 # Every DLL the image imports must be one of ours or one that Windows itself provides, so nothing of
 # the compiler's runtime has to be shipped beside it. With EXPORTS, the image's export table must
 # hold exactly those names.
@@ -12,6 +12,7 @@ endif()
 
 set(system_dlls kernel32.dll msvcrt.dll ucrtbase.dll user32.dll advapi32.dll shell32.dll ole32.dll ws2_32.dll)
 string(TOLOWER "${OWN_DLLS}" own)
+string(REPLACE "," ";" own "${own}")
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" import_lines "${dump}")
 set(imports)
 set(foreign)
