@@ -36,15 +36,17 @@ void TVelomarkPlugin::EndLogging() {
 }
 
 void TVelomarkPlugin::TimeStep(double) {
-    bool showProfile, startLog, stopLog;
+    // The taken requests in one word, so that the usual step, with none, keeps little across the lock calls.
+    enum : unsigned { ShowProfile = 1, StartLog = 2, StopLog = 4 };
+    unsigned taken;
     {
         std::lock_guard lock(*p_VelomarkCriticalSection);
-        showProfile = std::exchange(p_ShowProfile, false);
-        startLog = std::exchange(p_startLog, false);
-        stopLog = std::exchange(p_stopLog, false);
+        taken = (p_ShowProfile ? ShowProfile : 0u) | (p_startLog ? StartLog : 0u) | (p_stopLog ? StopLog : 0u);
+        p_ShowProfile = p_startLog = p_stopLog = false;
     }
+    if (taken == 0) return;
 
-    if (showProfile) {
+    if (taken & ShowProfile) {
         if (Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm()) {
             mainForm->EnterModalState();
             // A host left in modal state would stop answering its user, so it is left on every way out.
@@ -63,8 +65,8 @@ void TVelomarkPlugin::TimeStep(double) {
             EditUserProfile();
         }
     }
-    if (startLog) BeginLogging();
-    if (stopLog) EndLogging();
+    if (taken & StartLog) BeginLogging();
+    if (taken & StopLog) EndLogging();
 }
 
 void TVelomarkPlugin::StopDrivingEvent(Vx::IVxCarInstance*) {

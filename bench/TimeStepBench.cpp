@@ -1,0 +1,82 @@
+// The per-step handler with no request pending, called as the host calls it, against a bare lock and
+// unlock of the same mutex type measured in the same run. Prints the ratio of the two medians.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RecordingHost.h"
+#include "plugin/VelomarkPluginMain.h"
+
+namespace {
+
+Vx::TMethod timeStepHandler;
+
+void BareLockAndUnlock(benchmark::State& state) {
+    VelomarkPluginMain::TCriticalSection lock;
+    for (auto _ : state) {
+        lock.lock();
+        lock.unlock();
+        benchmark::ClobberMemory();
+    }
+}
+
+void TimeStepNothingPending(benchmark::State& state) {
+    using Signature = Vx::VxEventSignature_t<Vx::VxEvent::TimeStep>;
+    for (auto _ : state) {
+        Vx::CallMethod<Signature>(timeStepHandler, 0.02);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BareLockAndUnlock)->Repetitions(9);
+BENCHMARK(TimeStepNothingPending)->Repetitions(9);
+
+// Keeps the per-repetition times of each benchmark, to compare medians at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& name) {
+        std::vector<double>& t = times[name];
+        if (t.empty()) return 0.0;
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TestHost::RecordingHost host;
+    VelomarkPluginMain::LoadPlugin();
+    for (const auto& [code, method] : host.app->handlers)
+        if (code == Vx::VxEvent::TimeStep) timeStepHandler = method;
+    if (!timeStepHandler) {
+        std::fprintf(stderr, "the plug-in registered no step handler\n");
+        return 1;
+    }
+    host.journal->Clear();
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto hostCalls = host.journal->Calls().size();  // the steps must have made none
+    VelomarkPluginMain::UnloadPlugin();
+
+    const double bare = reporter.Median("BareLockAndUnlock");
+    const double step = reporter.Median("TimeStepNothingPending");
+    if (bare > 0.0 && step > 0.0)
+        std::printf("TimeStep with nothing pending / bare lock and unlock: %.2f (goal at most 1.50)\n", step / bare);
+    std::printf("host calls made by the steps: %zu\n", hostCalls);
+    return 0;
+}
