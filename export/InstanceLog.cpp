@@ -171,10 +171,13 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
         file.Append();
 
     try {
+        // A file that an earlier record created but could neither fill nor remove again (the OS
+        // failing both) is still empty: it gets its header all the same.
+        const bool headerDue = created || file.Length() == 0;
         std::u16string& text = LineBuffer();
         RecordLine line(text);
         if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, line);
-        if (created) {
+        if (headerDue) {
             file.Write(GetFileHeader());
             file.WriteLine();
         }

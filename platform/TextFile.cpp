@@ -56,6 +56,13 @@ void TextFile::WriteLine() {
     buffer_ += LineBreak;
 }
 
+std::uint64_t TextFile::Length() const {
+    RequireOpen("ask the length of");
+    std::uint64_t length = 0;
+    if (const int error = CurrentFileCalls().size(handle_, length)) ThrowIoFailure(error, "ask the length of", name_);
+    return length;
+}
+
 int TextFile::WriteBuffer(const FileCalls& calls) {
     std::size_t total = 0;
     while (total < buffer_.size()) {

@@ -8,6 +8,7 @@
 // std::error_code(OS error, std::system_category()). All OS calls go through CurrentFileCalls().
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     void Close();
     // Closes the file without writing what the buffer holds (for giving up on a half-built line).
     void Abandon() noexcept;
+
+    // The length of the open file in bytes, as the OS has it (what the buffer holds is not counted).
+    std::uint64_t Length() const;
 
     bool IsOpen() const noexcept { return open_; }
     const std::u16string& Name() const noexcept { return name_; }

@@ -1,0 +1,107 @@
+// Every OS file operation of a record, failed in turn: the Nth operation (N = 1, 2, ...) fails once,
+// from then on, or by taking only part of a write, over one record appended to a file and over the
+// first record of a new file. The exception comes out exactly when a fault was hit, and the file
+// holds its earlier lines, or those and the whole new record; never a part of a line.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ios>
+#include <system_error>
+
+#include "LoggingPlugin.h"
+#include "OsFaults.h"
+#include "ScratchFolder.h"
+#include "platform/Paths.h"
+
+namespace Reliability {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    FaultMode mode;
+    int error;
+    bool newFile;  // the faulted record is the first of a new file
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class EveryOperationFails : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
+    const FaultCase& c = GetParam();
+    const std::string header = HeaderLine();
+    const std::string lineBreak(Platform::LineBreak);
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("operation " + std::to_string(n) + ", " + Name(c.mode));
+        TestHost::ScratchFolder folder("velomark-faults");
+        LoggingPlugin plugin(folder.Path());
+        if (!c.newFile) {
+            plugin.Report();
+            plugin.Report();
+        }
+        const std::string before = TestHost::FileBytes(plugin.File());
+        const bool existed = std::filesystem::exists(plugin.File());
+
+        ScopedOsFaults faults;
+        faults.Arm(n, c.mode, c.error);
+        bool raised = false;
+        try {
+            plugin.Report();
+        } catch (const std::ios_base::failure& e) {
+            raised = true;
+            EXPECT_EQ(e.code(), std::error_code(c.mode == FaultMode::ShortWriteThenFull ? ENOSPC : c.error,
+                                                std::system_category()))
+                << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not the I/O exception: " << e.what();
+        }
+        const bool hit = faults.Hit();
+        std::string operations;
+        for (const std::string& op : faults.Log()) operations += op + " ";
+        faults.Disarm();
+        EXPECT_EQ(raised, hit) << "operations: " << operations;
+
+        // Earlier lines intact; at most the one new record, whole, after them.
+        const std::string after = TestHost::FileBytes(plugin.File());
+        ASSERT_EQ(after.compare(0, before.size(), before), 0) << "earlier lines changed: " << after;
+        const std::string added = after.substr(before.size());
+        if (!added.empty()) {
+            const std::vector<std::string> lines = Lines(added);
+            const std::size_t records = c.newFile ? 2 : 1;
+            ASSERT_EQ(lines.size(), records) << "added: " << added;
+            EXPECT_EQ(added.substr(added.size() - lineBreak.size()), lineBreak) << "added: " << added;
+            if (c.newFile) {
+                EXPECT_EQ(lines[0], header);
+            }
+            EXPECT_EQ(FieldCount(lines.back()), 59u) << lines.back();
+        }
+        if (c.newFile && !existed && !hit) {
+            EXPECT_FALSE(added.empty()) << "no fault, yet nothing was written";
+        }
+
+        // With the fault gone the next record is written, and the file is whole: one header, then records.
+        plugin.Report();
+        const std::string healed = TestHost::FileBytes(plugin.File());
+        EXPECT_EQ(LogFileFault(healed), "") << "after operation " << n << " failed: " << healed;
+        EXPECT_EQ(Lines(healed).size(), Lines(after).size() + (after.empty() ? 2 : 1));
+
+        if (!hit) break;  // n is past the last operation of a record
+    }
+    EXPECT_GT(n, 3) << "a record took fewer operations than expected";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, EveryOperationFails,
+    ::testing::Values(FaultCase{"AppendOnce", FaultMode::Once, EIO, false},
+                      FaultCase{"AppendFromThenOn", FaultMode::FromThenOn, ENOSPC, false},
+                      FaultCase{"AppendPartialWrite", FaultMode::PartialWrite, EIO, false},
+                      FaultCase{"AppendShortWriteThenFull", FaultMode::ShortWriteThenFull, ENOSPC, false},
+                      FaultCase{"NewFileOnce", FaultMode::Once, EIO, true},
+                      FaultCase{"NewFileFromThenOn", FaultMode::FromThenOn, ENOSPC, true},
+                      FaultCase{"NewFilePartialWrite", FaultMode::PartialWrite, EIO, true},
+                      FaultCase{"NewFileShortWriteThenFull", FaultMode::ShortWriteThenFull, ENOSPC, true}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace Reliability
