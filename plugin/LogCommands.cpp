@@ -2,29 +2,24 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string_view>
+#include <optional>
 
 #include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
 
-namespace {
-// UNFINISHED: replace with the shared LogCommandEventName once the Log page's header defines it.
-constexpr std::u16string_view LogCommandEventName = u"OstrelLogPlugin.Velomark";
-}  // namespace
-
 void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std::int32_t size) {
-    if (name != LogCommandEventName) return;
+    if (name != VelomarkFrame::LogCommandEventName) return;
     // The Log page always stores the two bytes of a TLogStatus; an entry without them is not ours to read.
-    if (data == nullptr || size < 2) return;
-    const auto* status = static_cast<const std::uint8_t*>(data);  // any non-zero byte counts as True
+    const std::optional<VelomarkFrame::TLogStatus> status = VelomarkFrame::LogStatusOf(data, size);
+    if (!status) return;
 
-    if (status[0] != 0) {
+    if (status->Profile) {
         std::lock_guard lock(*p_VelomarkCriticalSection);
         p_ShowProfile = true;
         return;
     }
-    if (status[1] != 0) {
+    if (status->OutputOn) {
         if (logServer) BeginLogging();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "LoggingWorld.h"
 #include "platform/PerformanceCounter.h"
+#include "widgets/ScriptedWindowSystem.h"
 
 namespace {
 
@@ -259,6 +260,9 @@ TEST_F(LoggingControl, StartAndStopPendingInOneStepBeginThenEndWithANewFile) {
 }
 
 TEST_F(LoggingControl, ProfileAndStartPendingCloseTheDialogBeforeTheFileIsNamed) {
+    Widgets::TScriptedWindowSystem user;
+    Widgets::TWindowSystemScope installed(user);
+    user.Type(u"ABC").Enter();
     A::p_ShowProfile(p) = true;
     A::p_startLog(p) = true;
     w.Step();
@@ -273,6 +277,9 @@ TEST_F(LoggingControl, ProfileAndStartPendingCloseTheDialogBeforeTheFileIsNamed)
     EXPECT_GT(IndexOf(calls, "StartLog(1,0.000000)"), leave);
     EXPECT_TRUE(A::p_Logging(p));
     EXPECT_EQ(w.host.mainForm()->modalDepth, 0);
+    EXPECT_EQ(user.Shown().size(), 1u);
+    // The session entered in the dialog is already part of the new file's name.
+    EXPECT_THAT(TestHost::Utf8(A::p_currentFileName(p)), testing::EndsWith("_0_ABC_.csv"));
 }
 
 TEST_F(LoggingControl, AProfileRequestWithNoDialogStillBracketsOnce) {
@@ -286,7 +293,9 @@ TEST_F(LoggingControl, AProfileRequestWithNoDialogStillBracketsOnce) {
 }
 
 TEST_F(LoggingControl, ADialogThatRaisesStillLeavesTheModalStateAndLosesTheLaterRequests) {
-    w.host.journal->SetFault("GetCurrentContext", TestHost::Fault::Raise);
+    Widgets::TScriptedWindowSystem user;
+    Widgets::TWindowSystemScope installed(user);
+    user.Check([](Widgets::TForm&) { throw std::runtime_error("a handler of the dialog failed"); });
     A::p_ShowProfile(p) = true;
     A::p_startLog(p) = true;
     EXPECT_THROW(w.Step(), std::runtime_error);
@@ -296,6 +305,7 @@ TEST_F(LoggingControl, ADialogThatRaisesStillLeavesTheModalStateAndLosesTheLater
     EXPECT_FALSE(A::p_Logging(p));
     EXPECT_FALSE(A::p_ShowProfile(p) || A::p_startLog(p));
     EXPECT_FALSE(HeldElsewhere(w.lock()));
+    EXPECT_EQ(A::p_FormVelomarkUserProfile(p), nullptr);
 }
 
 TEST_F(LoggingControl, WithoutAMainFormTheDialogIsStillOfferedWithoutTheModalBracket) {
