@@ -1,0 +1,237 @@
+// Real file-system faults under the plug-in's log callback: a full disk (out of bytes, out of
+// inodes), a folder made read-only, a file-size limit, a directory where the file should be. Each
+// gives the I/O exception out of the callback, leaves every earlier record intact byte for byte, and
+// records are written again once the fault is gone. The mounts need root (CI runs as root; root
+// ignores permission bits, so a chmod would prove nothing).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <ios>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "LoggingPlugin.h"
+#include "ScratchFolder.h"
+
+namespace Reliability {
+namespace {
+
+// A tmpfs mounted on a folder for the test's lifetime.
+class Tmpfs {
+public:
+    Tmpfs(const std::filesystem::path& at, const std::string& options) : at_(at) {
+        std::filesystem::create_directories(at_);
+        if (::mount("velomark-test", at_.c_str(), "tmpfs", 0, options.c_str()) == 0) mounted_ = true;
+        else error_ = errno;
+    }
+    ~Tmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::string Why() const { return std::strerror(error_); }
+    void Remount(unsigned long flags, const std::string& options) {
+        ASSERT_EQ(::mount("velomark-test", at_.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()), 0)
+            << std::strerror(errno);
+    }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+#define SKIP_UNLESS_MOUNTED(fs)                                                                              \
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs (CI runs as root)";                   \
+    if (!(fs).Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << (fs).Why()
+
+// The outcome of one report: the I/O exception's error code, or nothing when none came out.
+std::optional<std::error_code> ReportOnce(LoggingPlugin& plugin) {
+    try {
+        plugin.Report();
+    } catch (const std::ios_base::failure& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+std::error_code Os(int code) { return std::error_code(code, std::system_category()); }
+
+// One more whole record after the earlier bytes, which are kept exactly.
+void ExpectOneRecordAdded(const std::string& before, const std::string& after) {
+    ASSERT_GT(after.size(), before.size());
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "earlier records changed";
+    const std::vector<std::string> added = Lines(after.substr(before.size()));
+    ASSERT_EQ(added.size(), before.empty() ? 2u : 1u);
+    EXPECT_EQ(FieldCount(added.back()), 59u);
+    EXPECT_EQ(LogFileFault(after), "");
+}
+
+// Fills a file system's last free inodes with empty files; returns one of them.
+std::filesystem::path UseUpInodes(const std::filesystem::path& folder) {
+    std::filesystem::path last;
+    for (int i = 0; i < 100000; ++i) {
+        const auto file = folder / ("filler" + std::to_string(i));
+        std::ofstream out(file);
+        if (!out) break;
+        last = file;
+    }
+    return last;
+}
+
+TEST(FileSystemFaults, AFullDiskRaisesKeepsEveryRecordAndLogsAgainOnceThereIsRoom) {
+    TestHost::ScratchFolder folder("velomark-fs");
+    Tmpfs fs(folder.Path() / "data", "size=64k,nr_inodes=64");
+    SKIP_UNLESS_MOUNTED(fs);
+    LoggingPlugin plugin(folder.Path() / "data");
+
+    std::string before;
+    std::optional<std::error_code> failure;
+    int records = 0;
+    for (; records < 10000 && !failure; ++records) {
+        before = TestHost::FileBytes(plugin.File());
+        failure = ReportOnce(plugin);
+        if (!failure) ExpectOneRecordAdded(before, TestHost::FileBytes(plugin.File()));
+    }
+    ASSERT_TRUE(failure) << "the disk never filled up";
+    EXPECT_EQ(*failure, Os(ENOSPC)) << failure->message();
+    EXPECT_GT(records, 10);
+    EXPECT_EQ(TestHost::FileBytes(plugin.File()), before) << "a part of the failed record stayed";
+
+    fs.Remount(0, "size=1m");
+    ASSERT_FALSE(ReportOnce(plugin));
+    ExpectOneRecordAdded(before, TestHost::FileBytes(plugin.File()));
+}
+
+TEST(FileSystemFaults, NoFreeInodeFailsTheNewFileKeepsTheOldOneAndTheNewFileComesOnceOneIsFree) {
+    TestHost::ScratchFolder folder("velomark-fs");
+    Tmpfs fs(folder.Path() / "data", "size=1m,nr_inodes=32");
+    SKIP_UNLESS_MOUNTED(fs);
+    LoggingPlugin plugin(folder.Path() / "data");
+    plugin.Report();
+    plugin.Report();
+    const std::filesystem::path first = plugin.File();
+    const std::string kept = TestHost::FileBytes(first);
+    const std::filesystem::path filler = UseUpInodes(folder.Path() / "data");
+    ASSERT_FALSE(filler.empty());
+
+    const std::filesystem::path second = first.parent_path() / "Log_second.csv";
+    plugin.SetFile(second);
+    const auto failure = ReportOnce(plugin);
+    ASSERT_TRUE(failure) << "the file was created without a free inode";
+    EXPECT_EQ(*failure, Os(ENOSPC)) << failure->message();
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_EQ(TestHost::FileBytes(first), kept);
+
+    std::filesystem::remove(filler);
+    ASSERT_FALSE(ReportOnce(plugin));
+    ExpectOneRecordAdded("", TestHost::FileBytes(second));
+    EXPECT_EQ(TestHost::FileBytes(first), kept);
+}
+
+TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhenWritable) {
+    TestHost::ScratchFolder folder("velomark-fs");
+    Tmpfs fs(folder.Path() / "data", "size=1m");
+    SKIP_UNLESS_MOUNTED(fs);
+    LoggingPlugin plugin(folder.Path() / "data");
+    plugin.Report();
+    plugin.Report();
+    const std::filesystem::path first = plugin.File();
+    const std::string kept = TestHost::FileBytes(first);
+
+    fs.Remount(MS_RDONLY, "");
+    auto failure = ReportOnce(plugin);
+    ASSERT_TRUE(failure) << "appended to a read-only file system";
+    EXPECT_EQ(*failure, Os(EROFS)) << failure->message();
+    const std::filesystem::path second = first.parent_path() / "Log_second.csv";
+    plugin.SetFile(second);
+    failure = ReportOnce(plugin);
+    ASSERT_TRUE(failure) << "created a file on a read-only file system";
+    EXPECT_EQ(*failure, Os(EROFS)) << failure->message();
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_EQ(TestHost::FileBytes(first), kept);
+
+    fs.Remount(0, "");
+    plugin.SetFile(first);
+    ASSERT_FALSE(ReportOnce(plugin));
+    ExpectOneRecordAdded(kept, TestHost::FileBytes(first));
+}
+
+// Sets the process's file-size limit and ignores SIGXFSZ, restoring both at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST(FileSystemFaults, AFileSizeLimitInTheMiddleOfARecordRaisesAndCutsThePartBack) {
+    TestHost::ScratchFolder folder("velomark-fs");
+    LoggingPlugin plugin(folder.Path());
+    plugin.Report();
+    plugin.Report();
+    const std::string kept = TestHost::FileBytes(plugin.File());
+    {
+        // Room for a part of the next record only: the OS takes that part, then refuses the rest.
+        FileSizeLimit limit(kept.size() + 100);
+        ASSERT_TRUE(limit.Set());
+        const auto failure = ReportOnce(plugin);
+        ASSERT_TRUE(failure) << "wrote past the file-size limit";
+        EXPECT_EQ(*failure, Os(EFBIG)) << failure->message();
+        EXPECT_EQ(TestHost::FileBytes(plugin.File()), kept) << "a part of the record stayed";
+    }
+    ASSERT_FALSE(ReportOnce(plugin));
+    ExpectOneRecordAdded(kept, TestHost::FileBytes(plugin.File()));
+}
+
+TEST(FileSystemFaults, ADirectoryWhereTheFileShouldBeRaisesAndStaysAndTheFileComesWhenItIsGone) {
+    TestHost::ScratchFolder folder("velomark-fs");
+    LoggingPlugin plugin(folder.Path());
+    plugin.Report();
+    const std::filesystem::path first = plugin.File();
+    const std::string kept = TestHost::FileBytes(first);
+
+    const std::filesystem::path second = first.parent_path() / "Log_second.csv";
+    std::filesystem::create_directory(second);
+    std::ofstream(second / "inside.txt") << "kept";
+    plugin.SetFile(second);
+    const auto failure = ReportOnce(plugin);
+    ASSERT_TRUE(failure) << "wrote into a directory";
+    EXPECT_EQ(*failure, Os(EISDIR)) << failure->message();
+    EXPECT_TRUE(std::filesystem::is_directory(second));
+    EXPECT_EQ(TestHost::FileBytes(second / "inside.txt"), "kept");
+    EXPECT_EQ(TestHost::FileBytes(first), kept);
+
+    std::filesystem::remove_all(second);
+    ASSERT_FALSE(ReportOnce(plugin));
+    ExpectOneRecordAdded("", TestHost::FileBytes(second));
+}
+
+}  // namespace
+}  // namespace Reliability
