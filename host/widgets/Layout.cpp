@@ -130,9 +130,10 @@ public:
     }
 
     void Load() {
+        const int line = token_.line;
         const auto [name, className] = ObjectHeader();
         if (className != root_.ClassName())
-            Lexer::Fail(token_.line, "a layout of " + className + " cannot load into " + std::string(root_.ClassName()));
+            Lexer::Fail(line, "a layout of " + className + " cannot load into " + std::string(root_.ClassName()));
         root_.SetName(Platform::FromUtf8(name));
         Body(root_);
         if (token_.kind != Token::End) Fail("text after the end of the layout");

@@ -1,0 +1,171 @@
+// The "Session Config" dialog and EditUserProfile, with the user played by the scripted window system.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "UiFixture.h"
+#include "widgets/StdControls.h"
+
+namespace {
+
+using namespace UiTest;
+using VelomarkUserProfile::TFormVelomarkUserProfile;
+using testing::ElementsAre;
+
+class SessionDialog : public PluginWithUser {
+protected:
+    void SetUp() override {
+        PluginWithUser::SetUp();
+        Plugin().driverProfile.session = u"former";
+        applicationForms = Widgets::Application->ComponentCount();
+    }
+    bool Edit() { return A::EditUserProfile(Plugin()); }
+    // After every call the dialog is gone: freed and the field empty.
+    void ExpectDialogGone() {
+        EXPECT_EQ(A::p_FormVelomarkUserProfile(Plugin()), nullptr);
+        EXPECT_EQ(Widgets::Application->ComponentCount(), applicationForms);
+    }
+    // Checks on the dialog while it is shown.
+    void WhileShown(std::function<void(TFormVelomarkUserProfile&)> check) {
+        user.Check([check](Widgets::TForm& form) {
+            auto* dialog = dynamic_cast<TFormVelomarkUserProfile*>(&form);
+            ASSERT_NE(dialog, nullptr);
+            check(*dialog);
+        });
+    }
+
+    int applicationForms = 0;
+};
+
+TEST_F(SessionDialog, ShowsItsLayoutWithTheFocusInTheEmptyEdit) {
+    WhileShown([this](TFormVelomarkUserProfile& d) {
+        EXPECT_EQ(A::p_FormVelomarkUserProfile(Plugin()), &d);
+        EXPECT_EQ(d.Owner(), Widgets::Application);
+        EXPECT_EQ(d.Name(), u"FormVelomarkUserProfile");
+        EXPECT_EQ(d.Caption(), u"Session Config");
+        EXPECT_EQ(d.BorderStyle(), Widgets::bsToolWindow);
+        EXPECT_EQ(d.Position(), Widgets::poScreenCenter);
+        EXPECT_EQ(d.ClientWidth(), 315);
+        EXPECT_EQ(d.ClientHeight(), 144);
+        EXPECT_EQ(d.Color(), Widgets::clBtnFace);
+        EXPECT_EQ(d.Font().Name, u"Tahoma");
+        EXPECT_EQ(d.Font().Height, 11);
+
+        const Placed table[] = {
+            {u"ButtonOK", "TButton", u"FormVelomarkUserProfile", {213, 111, 92, 25}, u"OK"},
+            {u"GroupBox1", "TGroupBox", u"FormVelomarkUserProfile", {8, 8, 297, 97}, u" Config your driving session "},
+            {u"Label6", "TLabel", u"GroupBox1", {17, 37, 246, 13}, u"Get your code from the web app and enter it below"},
+            {u"Label7", "TLabel", u"GroupBox1", {17, 66, 84, 13}, u"Demo Session ID:"},
+            {u"SessionIdEdit", "TEdit", u"GroupBox1", {107, 63, 156, 21}, u""},
+        };
+        ASSERT_EQ(d.ComponentCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const Placed& want = table[i];
+            SCOPED_TRACE(testing::Message() << "component " << i);
+            auto* c = dynamic_cast<Widgets::TControl*>(d.Components(i));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->Name(), want.name);
+            EXPECT_EQ(c->ClassName(), want.className);
+            ASSERT_NE(c->Parent(), nullptr);
+            EXPECT_EQ(c->Parent()->Name(), want.parent);
+            EXPECT_EQ((std::array{c->Left(), c->Top(), c->Width(), c->Height()}), want.bounds);
+            EXPECT_EQ(c->Caption(), want.caption);
+        }
+        EXPECT_EQ(d.ButtonOK, d.Components(0));
+        EXPECT_EQ(d.SessionIdEdit, d.Components(4));
+        EXPECT_TRUE(d.ButtonOK->Default());
+        EXPECT_EQ(d.ButtonOK->ModalResult(), Widgets::mrNone);
+        EXPECT_EQ(d.ButtonOK->Anchors(), Widgets::TAnchors::Of({Widgets::akRight, Widgets::akBottom}));
+        EXPECT_THAT(d.TabList(), ElementsAre(d.GroupBox1, d.ButtonOK));
+        EXPECT_EQ(d.SessionIdEdit->Text(), u"");
+        EXPECT_EQ(d.SessionIdEdit->TextHint(), u"Enter you code here...");
+        EXPECT_TRUE(d.SessionIdEdit->Focused());
+        EXPECT_EQ(d.session_id, u"");
+    });
+    user.Tab();
+    user.Check([](Widgets::TForm& f) { EXPECT_EQ(f.ActiveControl()->Name(), u"ButtonOK"); });
+    user.Tab();
+    user.Check([](Widgets::TForm& f) { EXPECT_EQ(f.ActiveControl()->Name(), u"SessionIdEdit"); });
+    user.CloseBox();
+    Edit();
+    EXPECT_THAT(user.Shown(), ElementsAre(u"FormVelomarkUserProfile"));
+    EXPECT_EQ(user.Pending(), 0u);
+}
+
+TEST_F(SessionDialog, OkWithoutTypingStoresAnEmptySession) {
+    user.Click(u"ButtonOK");
+    EXPECT_TRUE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"");
+    ExpectDialogGone();
+}
+
+TEST_F(SessionDialog, TypingThenErasingThenOkStoresAnEmptySession) {
+    WhileShown([](TFormVelomarkUserProfile& d) { EXPECT_EQ(d.session_id, u""); });
+    user.Type(u"AB12");
+    WhileShown([](TFormVelomarkUserProfile& d) { EXPECT_EQ(d.session_id, u"AB12"); });
+    user.Erase(1);
+    WhileShown([](TFormVelomarkUserProfile& d) { EXPECT_EQ(d.session_id, u"AB1"); });
+    user.Erase().Click(u"ButtonOK");
+    EXPECT_TRUE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"");
+}
+
+TEST_F(SessionDialog, EnterInTheEditConfirmsAndTheTextIsStoredAsTyped) {
+    user.Type(u"  Demo-7 x\u00e9 ").Enter();
+    EXPECT_TRUE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"  Demo-7 x\u00e9 ");
+    ExpectDialogGone();
+}
+
+TEST_F(SessionDialog, TheCloseBoxKeepsTheFormerSession) {
+    user.Type(u"XYZ").CloseBox();
+    EXPECT_FALSE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    ExpectDialogGone();
+}
+
+TEST_F(SessionDialog, EveryCallShowsAFreshDialogWithAnEmptyEdit) {
+    user.Type(u"first").Enter();
+    EXPECT_TRUE(Edit());
+    ExpectDialogGone();
+    WhileShown([](TFormVelomarkUserProfile& d) {
+        EXPECT_EQ(d.SessionIdEdit->Text(), u"");
+        EXPECT_EQ(d.session_id, u"");
+    });
+    user.Enter();
+    EXPECT_TRUE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"");
+    ExpectDialogGone();
+    EXPECT_EQ(user.Shown().size(), 2u);
+}
+
+TEST_F(SessionDialog, WithoutACurrentContextNothingIsShown) {
+    host.app->currentContext = nullptr;
+    user.Enter();
+    EXPECT_FALSE(Edit());
+    EXPECT_TRUE(user.Shown().empty());
+    EXPECT_EQ(user.Pending(), 1u);
+    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    EXPECT_EQ(host.journal->Count("GetCurrentContext"), 1);
+    ExpectDialogGone();
+}
+
+TEST_F(SessionDialog, AnErrorWhileShownFreesTheDialogAndGoesOn) {
+    user.Type(u"typed").Check([](Widgets::TForm&) { throw std::runtime_error("window system failed"); });
+    EXPECT_THROW(Edit(), std::runtime_error);
+    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    ExpectDialogGone();
+}
+
+TEST_F(SessionDialog, WithoutAWindowSystemTheDialogEndsAsByTheCloseBox) {
+    Widgets::IWindowSystem* previous = Widgets::SetWindowSystem(nullptr);
+    const bool result = Edit();
+    Widgets::SetWindowSystem(previous);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    ExpectDialogGone();
+}
+
+}  // namespace
