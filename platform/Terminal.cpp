@@ -1,9 +1,22 @@
 #include "Terminal.h"
 
 #if defined(_WIN32)
+#  include <conio.h>
 #  include <io.h>
+#  include <windows.h>
+#  ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#    define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#  endif
 #else
+#  include <poll.h>
+#  include <termios.h>
 #  include <unistd.h>
+
+#  include <cerrno>
+#  include <new>
+#  include <string>
+
+#  include "CodePage.h"
 #endif
 
 namespace Platform {
@@ -15,5 +28,173 @@ bool IsTerminal(std::FILE* stream) noexcept {
     return isatty(fileno(stream)) != 0;
 #endif
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+HANDLE ConsoleOf(std::FILE* stream) noexcept { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+}  // namespace
+
+bool StandardInputIsTerminal() noexcept {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+bool EnableEscapeSequences(std::FILE* stream) noexcept {
+    HANDLE console = ConsoleOf(stream);
+    DWORD mode = 0;
+    if (!GetConsoleMode(console, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool TerminalTakesUtf8(std::FILE*) noexcept { return GetConsoleOutputCP() == CP_UTF8; }
+
+// The console's own key reading neither echoes nor waits for a line, so nothing needs changing.
+RawKeyboard::RawKeyboard() noexcept : active_(StandardInputIsTerminal()) {}
+
+RawKeyboard::~RawKeyboard() = default;
+
+Key RawKeyboard::Read() {
+    if (!active_) return {KeyKind::EndOfInput};
+    while (true) {
+        const wint_t c = _getwch();
+        if (c == 0 || c == 0xE0) {  // a key without a character: its code follows
+            (void)_getwch();
+            return {KeyKind::Other};
+        }
+        switch (c) {
+            case L'\r': return {KeyKind::Enter};
+            case 27: return {KeyKind::Escape};
+            case 8: return {KeyKind::Backspace};
+            case L'\t': return {KeyKind::Tab};
+            case 26: return {KeyKind::EndOfInput};
+            case 3: return {KeyKind::Interrupt};
+            default: break;
+        }
+        if (c < 0x20) return {KeyKind::Other};
+        if (c >= 0xD800 && c < 0xDC00) {
+            pendingHigh_ = static_cast<char16_t>(c);
+            continue;
+        }
+        if (c >= 0xDC00 && c < 0xE000) {
+            if (!pendingHigh_) return {KeyKind::Other};
+            const char32_t full = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (c - 0xDC00);
+            pendingHigh_ = 0;
+            return {KeyKind::Character, full};
+        }
+        return {KeyKind::Character, static_cast<char32_t>(c)};
+    }
+}
+
+#else
+
+bool StandardInputIsTerminal() noexcept { return isatty(STDIN_FILENO) != 0; }
+
+bool EnableEscapeSequences(std::FILE* stream) noexcept { return IsTerminal(stream); }
+
+bool TerminalTakesUtf8(std::FILE*) noexcept {
+    std::string set = SystemCharacterSet();
+    for (char& c : set) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return set == "UTF-8" || set == "UTF8";
+}
+
+struct RawKeyboard::Saved {
+    termios settings;
+};
+
+RawKeyboard::RawKeyboard() noexcept {
+    termios settings{};
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    saved_ = new (std::nothrow) Saved{settings};
+    if (!saved_) return;
+    // Keys as they come: no line editing, no echo, no signals from Ctrl-C, Return as CR.
+    settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    settings.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    // TCSANOW keeps what was typed before: it is read as the first keys.
+    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0;
+}
+
+RawKeyboard::~RawKeyboard() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
+    delete saved_;
+}
+
+int RawKeyboard::NextByte(int waitMilliseconds) {
+    if (pushedBack_ >= 0) {
+        const int b = pushedBack_;
+        pushedBack_ = -1;
+        return b;
+    }
+    while (true) {
+        if (waitMilliseconds >= 0) {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            const int ready = poll(&in, 1, waitMilliseconds);
+            if (ready == 0) return -2;
+            if (ready < 0 && errno == EINTR) continue;
+        }
+        unsigned char byte = 0;
+        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;  // closed, or the terminal went away
+    }
+}
+
+char32_t RawKeyboard::Utf8Character(int lead) {
+    const int follow = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+    if (lead >= 0xF5 || follow == 0) return static_cast<char32_t>(lead);
+    char32_t code = static_cast<char32_t>(lead & (0x3F >> follow));
+    for (int i = 0; i < follow; ++i) {
+        const int b = NextByte(100);
+        if (b < 0x80 || b >= 0xC0) {  // not a continuation: the lead byte stands alone
+            if (b >= 0) pushedBack_ = b;
+            return static_cast<char32_t>(lead);
+        }
+        code = (code << 6) | static_cast<char32_t>(b & 0x3F);
+    }
+    return code;
+}
+
+Key RawKeyboard::Read() {
+    if (!active_) return {KeyKind::EndOfInput};
+    const int b = NextByte(-1);
+    switch (b) {
+        case -1:
+        case 4: return {KeyKind::EndOfInput};
+        case 3: return {KeyKind::Interrupt};
+        case '\r':
+        case '\n': return {KeyKind::Enter};
+        case '\t': return {KeyKind::Tab};
+        case 8:
+        case 127: return {KeyKind::Backspace};
+        case 27: {
+            const int next = NextByte(50);
+            if (next == -2 || next == -1) return {KeyKind::Escape};
+            if (next == 27) {  // Escape twice
+                pushedBack_ = next;
+                return {KeyKind::Escape};
+            }
+            if (next == '[') {  // a key's control sequence: parameter bytes up to the final byte
+                int c = 0;
+                do c = NextByte(50);
+                while (c >= 0x20 && c < 0x40);
+                return {KeyKind::Other};
+            }
+            if (next == 'O') (void)NextByte(50);  // a function key: one more byte
+            return {KeyKind::Other};  // Alt with a key
+        }
+        default: break;
+    }
+    if (b < 0x20) return {KeyKind::Other};
+    if (b < 0x80) return {KeyKind::Character, static_cast<char32_t>(b)};
+    return {KeyKind::Character, Utf8Character(b)};
+}
+
+#endif
 
 }  // namespace Platform

@@ -1,4 +1,5 @@
-// Whether a standard stream goes to a terminal, for output meant only for a person watching.
+// Terminals: whether a standard stream goes to one, and the keyboard of the terminal on standard
+// input read key by key, for the few places where a person at the terminal answers the program.
 #pragma once
 
 #include <cstdio>
@@ -6,5 +7,65 @@
 namespace Platform {
 
 bool IsTerminal(std::FILE* stream) noexcept;
+
+// Whether standard input is a terminal a person types on. On Windows only a console counts: the NUL
+// device is a character device too, but nobody types on it.
+bool StandardInputIsTerminal() noexcept;
+
+// Lets a terminal stream act on escape sequences (cursor movement, erasing); a Windows console
+// needs to be told, other terminals always do. Returns whether the stream takes them.
+bool EnableEscapeSequences(std::FILE* stream) noexcept;
+
+// Whether text written to a terminal stream is read as UTF-8: the environment's character set on
+// POSIX, the console's output code page on Windows.
+bool TerminalTakesUtf8(std::FILE* stream) noexcept;
+
+enum class KeyKind {
+    Character,   // a printable character, in Key::character
+    Enter,
+    Escape,
+    Backspace,
+    Tab,
+    EndOfInput,  // the terminal closed, or Ctrl-D (Ctrl-Z on Windows)
+    Interrupt,   // Ctrl-C
+    Other,       // a key that types nothing (arrows, function keys, other control keys)
+};
+
+struct Key {
+    KeyKind kind = KeyKind::Other;
+    char32_t character = 0;
+};
+
+// The keyboard of the terminal on standard input, key by key: no echo and no line editing while
+// the object lives; the terminal's earlier settings come back when it goes. Ctrl-C arrives as a
+// key, so that the caller can put the terminal in order before it stops the program.
+class RawKeyboard {
+public:
+    RawKeyboard() noexcept;
+    ~RawKeyboard();
+    RawKeyboard(const RawKeyboard&) = delete;
+    RawKeyboard& operator=(const RawKeyboard&) = delete;
+
+    // False when standard input is no terminal or its settings could not be changed; Read then
+    // gives EndOfInput.
+    bool Active() const noexcept { return active_; }
+
+    // Waits for the next key. A lone Escape is told from the start of a key's escape sequence by
+    // the short pause after it. Bytes that are not UTF-8 are taken as Latin-1 characters.
+    Key Read();
+
+private:
+    bool active_ = false;
+#if defined(_WIN32)
+    char16_t pendingHigh_ = 0;  // the first half of a surrogate pair
+#else
+    int NextByte(int waitMilliseconds);  // -1: end of input, -2: nothing within the wait
+    char32_t Utf8Character(int lead);
+
+    struct Saved;
+    Saved* saved_ = nullptr;
+    int pushedBack_ = -1;
+#endif
+};
 
 }  // namespace Platform

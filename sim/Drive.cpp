@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Utf.h"
+#include "sim/DialogUser.h"
 
 namespace VxHost {
 
@@ -26,9 +27,6 @@ Drive::Drive(const Scenario& scenario, HostApplication& app)
     app_.SetLogServer(logServer_);
     app_.SetMainForm(mainForm_);
     app_.SetCurrentContext(mainForm_->context);
-    // UNFINISHED: the user's dialog answers (scenario.user.answers) are to be handed to the scripted
-    // window system of host/widgets, which types them into the plug-in's modal dialogs; until it is
-    // installed here, a dialog that the plug-in shows gets no answer.
 
     // An action at time t happens at the first step whose time is not before t.
     const double rate = scenario.stepsPerSecond;
@@ -97,6 +95,9 @@ DriveResult Drive::Run(const DriveOptions& options) {
     auto lastProgress = started;
     DriveResult result;
     std::size_t nextAction = 0;
+    // The plug-ins' modal dialogs meet the scenario's user for the length of the drive.
+    DialogUser user(scenario_.user.answers, options.person, *options.notes);
+    const Widgets::TWindowSystemScope installed(user);
 
     for (std::int64_t step = 0; step <= lastStep; ++step) {
         const double t = static_cast<double>(step) / rate;

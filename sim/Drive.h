@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 
 #include "sim/HostApplication.h"
 #include "sim/LogServer.h"
 #include "sim/MainForm.h"
 #include "sim/Scenario.h"
 #include "sim/Scene.h"
+#include "widgets/WindowSystem.h"
 
 namespace VxHost {
 
@@ -17,6 +19,10 @@ struct DriveOptions {
     bool realtime = false;  // keep pace with the wall clock
     // Called now and then with the simulated time and the kind-0 car reports so far.
     std::function<void(double time, std::int64_t reports)> progress;
+    // Who answers the plug-ins' dialogs once the scenario's answers are used up (nullptr: nobody;
+    // such a dialog is closed by its close box, and a line on notes says so).
+    Widgets::IWindowSystem* person = nullptr;
+    std::ostream* notes = &std::cerr;
 };
 
 struct DriveResult {

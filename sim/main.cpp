@@ -13,6 +13,7 @@
 #include "sim/PluginLibrary.h"
 #include "sim/RunSummary.h"
 #include "sim/Scenario.h"
+#include "sim/TerminalDialogs.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ int RunDrive(const RunArguments& args) {
     options.realtime = args.realtime;
     const bool terminal = Platform::IsTerminal(stdout);
     if (terminal) options.progress = [&](double t, std::int64_t records) { ShowProgress(t, scenario.duration, records); };
+    VxHost::TerminalDialogs person;
+    if (Platform::StandardInputIsTerminal()) options.person = &person;
     const VxHost::DriveResult result = drive.Run(options);
     if (terminal) std::printf("\r%60s\r", "");
 

@@ -38,7 +38,12 @@ HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::st
     std::string command = "cd " + Quote(folder.string()) + " && " + Quote(VXHOST_PATH);
 #endif
     for (const std::string& a : arguments) command += " " + Quote(a);
-    command += " 2>&1";
+    // No terminal to type on, also when the tests run from one: a dialog must not wait for a person.
+#if defined(_WIN32)
+    command += " < NUL 2>&1";
+#else
+    command += " < /dev/null 2>&1";
+#endif
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
