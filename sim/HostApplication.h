@@ -62,4 +62,13 @@ private:
     CallbackErrors errors_;
 };
 
+// Installs the host's application services for the plug-in, and removes them again.
+class InstalledServices {
+public:
+    explicit InstalledServices(HostApplication& app) { Vx::ApplicationServices = Vx::VxPtr<Vx::IVxUnknown>(&app); }
+    ~InstalledServices() { Vx::ApplicationServices = nullptr; }
+    InstalledServices(const InstalledServices&) = delete;
+    InstalledServices& operator=(const InstalledServices&) = delete;
+};
+
 }  // namespace VxHost

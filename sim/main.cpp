@@ -8,6 +8,8 @@
 #include "platform/Terminal.h"
 #include "platform/Utf.h"
 #include "sim/Drive.h"
+#include "sim/EventEditor.h"
+#include "sim/ExitStatus.h"
 #include "sim/Files.h"
 #include "sim/HostApplication.h"
 #include "sim/PluginLibrary.h"
@@ -17,18 +19,10 @@
 
 namespace {
 
-constexpr int ExitCallbackRaised = 1;
-constexpr int ExitInvalidScenario = 2;
-constexpr int ExitPluginLoadFailed = 3;
-
-// Installs the host's application services for the plug-in, and removes them again.
-class InstalledServices {
-public:
-    explicit InstalledServices(VxHost::HostApplication& app) { Vx::ApplicationServices = Vx::VxPtr<Vx::IVxUnknown>(&app); }
-    ~InstalledServices() { Vx::ApplicationServices = nullptr; }
-    InstalledServices(const InstalledServices&) = delete;
-    InstalledServices& operator=(const InstalledServices&) = delete;
-};
+using VxHost::ExitCallbackRaised;
+using VxHost::ExitInvalidInput;
+using VxHost::ExitPluginLoadFailed;
+using VxHost::InstalledServices;
 
 int RunInfo(const std::string& pluginPath) {
     VxHost::PluginLibrary plugin;
@@ -74,7 +68,7 @@ int RunDrive(const RunArguments& args) {
         scenario = VxHost::LoadScenario(args.scenario);
     } catch (const VxHost::InputError& e) {
         std::cerr << "vxhost: " << e.what() << "\n";
-        return ExitInvalidScenario;
+        return ExitInvalidInput;
     }
 
     VxHost::PluginLibrary plugin;
@@ -148,11 +142,22 @@ int main(int argc, char** argv) {
     runCommand->add_option("--data-folder", run.dataFolder, "Data folder the plug-in writes under (default: ./data)");
     runCommand->add_flag("--realtime", run.realtime, "Keep pace with the wall clock (default: as fast as possible)");
 
+    VxHost::EditArguments edit;
+    edit.plugin = VxHost::DefaultPluginPath();
+    auto* editCommand = cli.add_subcommand(
+        "edit", "Open the scenario-event editor on one event; --select picks an item of the plug-in's list and saves "
+                "the event's plug-in entries into the file (see docs/editing.md)");
+    editCommand->add_option("SCENARIO", edit.scenario, "Scenario file (JSON)")->required();
+    editCommand->add_option("--event", edit.event, "Name of the scenario event to edit")->required();
+    editCommand->add_option("--select", edit.select, "Item to pick in the plug-in page's list (\"\" for none)");
+    editCommand->add_option("--plugin", edit.plugin, "Plug-in library file (default: the one built beside vxhost)");
+
     CLI11_PARSE(cli, argc, argv);
 
     try {
         if (*info) return RunInfo(infoPlugin);
         if (*runCommand) return RunDrive(run);
+        if (*editCommand) return VxHost::RunEdit(edit, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "vxhost: " << e.what() << "\n";
         return 1;

@@ -1,0 +1,23 @@
+// vxhost edit: the host's scenario-event editor, opened on one event of a scenario file. The
+// plug-ins add their pages to its page of actions (event 99); a list on a plug-in's page can be
+// picked as a user would; closing the editor (event 100) saves the event's plug-in entries into
+// the file, replacing only that event's "entries" and keeping every other byte.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace VxHost {
+
+struct EditArguments {
+    std::string scenario;
+    std::string plugin;
+    std::string event;                  // the name of the scenario event
+    std::optional<std::string> select;  // the item to pick in the plug-in page's list
+};
+
+// Returns the exit status: 0, or one of ExitStatus.h.
+int RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err);
+
+}  // namespace VxHost
