@@ -36,10 +36,7 @@ Drive::Drive(const Scenario& scenario, HostApplication& app)
         scenarioObject_ = Vx::VxMake<SimScenario>(Platform::FromUtf8(sc.name));
         if (sc.start) actions_.push_back({stepOf(*sc.start), ScenarioStart, 0});
         for (std::size_t i = 0; i < sc.events.size(); ++i) {
-            auto event = Vx::VxMake<SimEvent>(Platform::FromUtf8(sc.events[i].name));
-            for (const PluginEntrySpec& e : sc.events[i].entries)
-                event->AddPluginEvent(Platform::FromUtf8(e.name), e.data.data(), static_cast<std::int32_t>(e.data.size()));
-            events_.push_back(event);
+            events_.push_back(MakeSimEvent(sc.events[i]));
             actions_.push_back({stepOf(sc.events[i].time), ScenarioEvent, i});
         }
         for (std::size_t i = 0; i < sc.states.size(); ++i) actions_.push_back({stepOf(sc.states[i].time), ScenarioState, i});

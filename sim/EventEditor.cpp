@@ -175,9 +175,7 @@ struct Editing {
 
     int Run() {
         const ScenarioEventSpec& spec = scenario.scenario->events[index];
-        auto event = Vx::VxMake<SimEvent>(Platform::FromUtf8(spec.name));
-        for (const PluginEntrySpec& e : spec.entries)
-            event->AddPluginEvent(Platform::FromUtf8(e.name), e.data.data(), static_cast<std::int32_t>(e.data.size()));
+        const Vx::VxPtr<SimEvent> event = MakeSimEvent(spec);
         const std::vector<SimEvent::Entry> before = event->Entries();
 
         EditorForm editor(spec);
@@ -288,16 +286,12 @@ int RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err) {
     }
     auto app = Vx::VxMake<HostApplication>();
     InstalledServices services(*app);
-    std::u16string title, version, vendor;
-    plugin.RegisterUserPlugin(title, version, vendor);
-    try {
-        plugin.LoadPlugin();
-    } catch (const std::exception& e) {
-        err << "vxhost: plug-in " << args.plugin << " failed to load: " << e.what() << "\n";
+    if (!plugin.Start(args.plugin, error)) {
+        err << "vxhost: " << error << "\n";
         return ExitPluginLoadFailed;
     }
     out << "vxhost: event \"" << args.event << "\" of " << args.scenario << " in the event editor, with "
-        << Platform::ToUtf8(title) << " " << Platform::ToUtf8(version) << "\n";
+        << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << "\n";
 
     const int status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });

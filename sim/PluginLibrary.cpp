@@ -1,5 +1,7 @@
 #include "sim/PluginLibrary.h"
 
+#include <exception>
+
 #include "platform/ExecutablePath.h"
 
 namespace VxHost {
@@ -42,6 +44,17 @@ bool PluginLibrary::Open(const std::string& path, std::string& error) {
     RegisterUserPlugin = reinterpret_cast<Vx::TRegisterUserPluginRoutine*>(reg);
     LoadPlugin = reinterpret_cast<Vx::TLoadPluginRoutine*>(load);
     UnloadPlugin = reinterpret_cast<Vx::TUnloadPluginRoutine*>(unload);
+    return true;
+}
+
+bool PluginLibrary::Start(const std::string& path, std::string& error) {
+    RegisterUserPlugin(title, version, vendor);
+    try {
+        LoadPlugin();
+    } catch (const std::exception& e) {
+        error = "plug-in " + path + " failed to load: " + e.what();
+        return false;
+    }
     return true;
 }
 

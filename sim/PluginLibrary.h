@@ -17,6 +17,10 @@ public:
     Vx::TLoadPluginRoutine* LoadPlugin = nullptr;
     Vx::TUnloadPluginRoutine* UnloadPlugin = nullptr;
 
+    // RegisterUserPlugin, then LoadPlugin; false with a one-line reason when LoadPlugin raised.
+    bool Start(const std::string& path, std::string& error);
+    std::u16string title, version, vendor;  // as RegisterUserPlugin gave them
+
 private:
     Platform::DynamicLibrary library_;
 };

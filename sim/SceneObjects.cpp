@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/Utf.h"
+
 namespace VxHost {
 
 Vx::PluginEventType SimEvent::GetPluginEvent(std::int32_t index) {
@@ -20,6 +22,13 @@ void SimEvent::AddPluginEvent(const std::u16string& name, const void* data, std:
 
 void SimEvent::RemovePluginEvent(const std::u16string& name) {
     std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
+}
+
+Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventSpec& spec) {
+    auto event = Vx::VxMake<SimEvent>(Platform::FromUtf8(spec.name));
+    for (const PluginEntrySpec& e : spec.entries)
+        event->AddPluginEvent(Platform::FromUtf8(e.name), e.data.data(), static_cast<std::int32_t>(e.data.size()));
+    return event;
 }
 
 }  // namespace VxHost

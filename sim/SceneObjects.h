@@ -9,6 +9,7 @@
 
 #include "VxImplements.h"
 #include "sim/CarState.h"
+#include "sim/Scenario.h"
 
 namespace VxHost {
 
@@ -117,5 +118,8 @@ private:
     std::u16string name_;
     std::vector<Entry> entries_;
 };
+
+// The event as the scenario file gives it, with its plug-in entries in order.
+Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventSpec& spec);
 
 }  // namespace VxHost

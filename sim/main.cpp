@@ -89,16 +89,12 @@ int RunDrive(const RunArguments& args) {
     VxHost::Drive drive(scenario, *app);
     InstalledServices services(*app);
 
-    std::u16string title, version, vendor;
-    plugin.RegisterUserPlugin(title, version, vendor);
-    try {
-        plugin.LoadPlugin();
-    } catch (const std::exception& e) {
-        std::cerr << "vxhost: plug-in " << args.plugin << " failed to load: " << e.what() << "\n";
+    if (!plugin.Start(args.plugin, error)) {
+        std::cerr << "vxhost: " << error << "\n";
         return ExitPluginLoadFailed;
     }
     std::cout << "vxhost: " << (scenario.name.empty() ? args.scenario : scenario.name) << " with "
-              << Platform::ToUtf8(title) << " " << Platform::ToUtf8(version) << ", data folder "
+              << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << ", data folder "
               << VxHost::PathText(data) << "\n";
     std::cout.flush();
 
