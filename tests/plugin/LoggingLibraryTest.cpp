@@ -3,12 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <system_error>
 
 #include "PluginUnderTest.h"
 #include "RecordingHost.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -18,17 +17,11 @@ using testing::IsEmpty;
 class LoggingThroughTheLibrary : public testing::Test {
 protected:
     void SetUp() override {
-        dataFolder = std::filesystem::temp_directory_path() /
-                     ("velomark-library-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        host.app->dataFolder = dataFolder.u16string();
+        host.app->dataFolder = dataFolder.Path().u16string();
         plugin.LoadPlugin();
         host.journal->Clear();
     }
-    void TearDown() override {
-        plugin.UnloadPlugin();
-        std::error_code ignored;
-        std::filesystem::remove_all(dataFolder, ignored);
-    }
+    void TearDown() override { plugin.UnloadPlugin(); }
     void Waypoint(const char16_t* name) {
         host.Fire<Vx::VxEvent::WaypointCommands>(nullptr, Vx::WaypointCommandInfoArray{{name, host.drivenCar, 0, 0.0}});
     }
@@ -37,7 +30,7 @@ protected:
 
     TestHost::RecordingHost host;
     VxHost::PluginLibrary& plugin = TestHost::OpenPluginUnderTest();
-    std::filesystem::path dataFolder;
+    TestHost::ScratchFolder dataFolder{"velomark-library"};
 };
 
 TEST_F(LoggingThroughTheLibrary, AWaypointStartWaitsForTheStepAndTheCallbackIsTheSameThroughout) {
@@ -49,7 +42,7 @@ TEST_F(LoggingThroughTheLibrary, AWaypointStartWaitsForTheStepAndTheCallbackIsTh
     ASSERT_EQ(server.started.size(), 1u);
     EXPECT_EQ(server.started[0].Data, HandlerData().Data) << "the callback is bound to the plug-in object";
     EXPECT_THAT(server.listeners, ElementsAre(server.started[0]));
-    EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "Log"));
+    EXPECT_TRUE(std::filesystem::is_directory(dataFolder.Path() / "Log"));
 
     Step();
     EXPECT_EQ(host.journal->Count("StartLog"), 1) << "a request is carried out once";

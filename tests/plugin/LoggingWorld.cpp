@@ -6,27 +6,14 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 namespace LoggingTests {
 
-namespace {
-std::filesystem::path FreshFolder() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("velomark-logging-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-}  // namespace
-
 LoggingWorld::LoggingWorld(bool withLogServer)
-    : dataFolder(FreshFolder()),
-      waypoint(Vx::VxMake<TestHost::TestWaypoint>(host.journal, "waypoint", u"WP1")),
+    : waypoint(Vx::VxMake<TestHost::TestWaypoint>(host.journal, "waypoint", u"WP1")),
       scenario(Vx::VxMake<TestHost::TestScenario>(host.journal, "scenario", u"Scenario")) {
-    host.app->dataFolder = dataFolder.u16string();
+    host.app->dataFolder = dataFolder.Path().u16string();
     if (!withLogServer) host.journal->SetFault("GetLogServer", TestHost::Fault::Nil);
     VelomarkPluginMain::LoadPlugin();
     host.journal->ClearFaults();
@@ -37,8 +24,6 @@ LoggingWorld::~LoggingWorld() {
     host.journal->SetObserver(nullptr);
     host.journal->ClearFaults();
     VelomarkPluginMain::UnloadPlugin();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataFolder, ignored);
 }
 
 void LoggingWorld::SetLoggingOn() {

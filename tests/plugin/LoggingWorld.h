@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include "PluginAccess.h"
 #include "RecordingHost.h"
+#include "ScratchFolder.h"
 
 namespace LoggingTests {
 
@@ -26,7 +26,7 @@ class LoggingWorld {
 public:
     // Loads the plug-in into a host with or without a log server; the journal starts empty.
     explicit LoggingWorld(bool withLogServer = true);
-    // Unloads the plug-in and removes the data folder.
+    // Unloads the plug-in; the data folder goes with the scratch folder.
     ~LoggingWorld();
     LoggingWorld(const LoggingWorld&) = delete;
     LoggingWorld& operator=(const LoggingWorld&) = delete;
@@ -55,7 +55,7 @@ public:
     std::vector<std::string> CallsWithout(std::initializer_list<const char*> ops) const;
 
     TestHost::RecordingHost host;
-    std::filesystem::path dataFolder;
+    TestHost::ScratchFolder dataFolder{"velomark-logging"};
     Vx::VxPtr<TestHost::TestWaypoint> waypoint;
     Vx::VxPtr<TestHost::TestScenario> scenario;
 };
