@@ -102,4 +102,52 @@ TEST(LoggingConcurrency, NoRaisedRequestIsLostOrCarriedOutTwice) {
     EXPECT_EQ(w.host.mainForm()->modalDepth, 0);
 }
 
+// Start and stop commands fired without waiting, so that raising a stop (which reads whether logging is on)
+// overlaps the sequences that switch it. Whatever the interleaving, what was raised is carried out at most
+// once, the log server's state follows the plug-in's, and a last start is carried out.
+TEST(LoggingConcurrency, FreeRunningCommandsLeaveAConsistentState) {
+    auto world = std::make_unique<LoggingWorld>();
+    LoggingWorld& w = *world;
+    auto shared = std::make_shared<Shared>();
+    const TestHost::Journal& journal = *w.host.journal;
+    constexpr int firings = 400;
+
+    std::thread stepper([&, shared] {
+        try {
+            while (!shared->firingDone.load()) {
+                w.Step();
+                shared->stepsDone.fetch_add(1);
+            }
+        } catch (...) {
+            shared->stepFailure = std::current_exception();
+        }
+    });
+    int starts = 0, stops = 0;
+    std::thread firer([&, shared] {
+        for (int i = 0; i < firings && !shared->stepFailure; ++i) {
+            const bool start = i % 2 == 0;
+            w.FireWaypoint({start ? VelomarkPluginMain::LogStartCommand : VelomarkPluginMain::LogStopCommand});
+            ++(start ? starts : stops);
+        }
+        shared->firingDone.store(true);
+    });
+    firer.join();
+    stepper.join();
+    ASSERT_FALSE(shared->stepFailure) << "a step raised";
+
+    w.Step();  // carries out what the last firings left
+    EXPECT_FALSE(A::p_startLog(w.plugin()) || A::p_stopLog(w.plugin()));
+    EXPECT_GE(journal.Count("StartLog"), 1);
+    EXPECT_LE(journal.Count("StartLog"), starts);
+    EXPECT_LE(journal.Count("StopLog"), stops);
+    EXPECT_EQ(journal.Count("AddLogListeners"), journal.Count("StartLog"));
+    const std::size_t serving = A::p_Logging(w.plugin()) ? 1 : 0;
+    EXPECT_EQ(w.host.logServer()->started.size(), serving);
+    EXPECT_EQ(w.host.logServer()->listeners.size(), serving);
+
+    w.FireWaypoint({VelomarkPluginMain::LogStartCommand});
+    w.Step();
+    EXPECT_TRUE(A::p_Logging(w.plugin()));
+}
+
 }  // namespace
