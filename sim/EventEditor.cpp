@@ -48,7 +48,7 @@ std::optional<std::size_t> FindEvent(const Scenario& s, const std::string& name,
     std::vector<std::size_t> matches;
     std::vector<std::string> known;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i].name == name) matches.push_back(i);
+        if (!name.empty() && events[i].name == name) matches.push_back(i);  // an unnamed event has no name to give
         known.push_back(events[i].name.empty() ? "an unnamed event at " + Seconds(events[i].time)
                                                : "\"" + events[i].name + "\" (at " + Seconds(events[i].time) + ")");
     }

@@ -198,5 +198,23 @@ TEST_F(DriveLogging, TheSessionFromAScriptedAnswerIsInTheNamesOfLaterFiles) {
             << file;
 }
 
+// Without an answer left and without a terminal, nobody can answer: the dialog is closed by its
+// close box, one line says so, and the session stays empty.
+TEST_F(DriveLogging, ADialogWithoutAnswerOrTerminalIsClosedByItsCloseBox) {
+    nlohmann::json s = SmallDrive();
+    s["roads"][0]["waypoints"] = {{{"name", "profile"}, {"distance", 5}, {"commands", {"* SET PROFILE *"}}},
+                                  {{"name", "on"}, {"distance", 7}, {"commands", {"* LOG START *"}}}};
+    const HostRun run = Run(s);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string note = "vxhost: the dialog \"Session Config\" had no scripted answer and there is no terminal to "
+                             "ask on: closed by its close box\n";
+    const auto at = run.output.find(note);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(note, at + 1), std::string::npos) << run.output;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u) << run.output;
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(Log_\d{14}_Main_0__\.csv)"))) << files[0];
+}
+
 }  // namespace
 }  // namespace E2e

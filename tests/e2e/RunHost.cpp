@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -31,11 +32,12 @@ int ProcessId() {
 
 }  // namespace
 
-HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                  const std::string& shellSetup) {
 #if defined(_WIN32)
-    std::string command = "cd /d " + Quote(folder.string()) + " && " + Quote(VXHOST_PATH);
+    std::string command = "cd /d " + Quote(folder.string()) + " && " + shellSetup + Quote(VXHOST_PATH);
 #else
-    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(VXHOST_PATH);
+    std::string command = "cd " + Quote(folder.string()) + " && " + shellSetup + Quote(VXHOST_PATH);
 #endif
     for (const std::string& a : arguments) command += " " + Quote(a);
     // No terminal to type on, also when the tests run from one: a dialog must not wait for a person.
@@ -84,6 +86,11 @@ std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder)
         if (it->path().extension() == ".csv") files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {

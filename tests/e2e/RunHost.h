@@ -14,8 +14,13 @@ struct HostRun {
     std::string output;  // standard output and standard error together
 };
 
-// Runs vxhost with the arguments (each quoted), its working folder being folder.
-HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+// Runs vxhost with the arguments (each quoted), its working folder being folder. shellSetup runs in
+// the same shell first ("ulimit -f 1; "), so that what it sets holds for vxhost.
+HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                  const std::string& shellSetup = "");
+
+// The whole content of a file, byte for byte.
+std::string ReadBytes(const std::filesystem::path& file);
 
 // A fresh empty folder under the system's temporary folder, removed again by the destructor.
 class TempFolder {
