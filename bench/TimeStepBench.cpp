@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "RecordingHost.h"
 #include "plugin/VelomarkPluginMain.h"
 
@@ -35,22 +36,7 @@ void TimeStepNothingPending(benchmark::State& state) {
 BENCHMARK(BareLockAndUnlock)->Repetitions(9);
 BENCHMARK(TimeStepNothingPending)->Repetitions(9);
 
-// Keeps the per-repetition times of each benchmark, to compare medians at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double>& t = times[name];
-        if (t.empty()) return 0.0;
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> times;
-};
+using RatioReporter = Bench::MedianReporter;
 
 }  // namespace
 

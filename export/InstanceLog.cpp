@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "export/CsvColumns.h"
 #include "export/NumberText.h"
@@ -19,31 +20,56 @@ constexpr bool IsLoggedKind(std::uint8_t kind) noexcept { return kind == 0; }
 
 constexpr std::int32_t LightCount = static_cast<std::int32_t>(LightNames.size());
 
-// Appends the column texts of one record; every column after the first starts with ",".
+// Writes the column texts of one record into the file's buffer. Every column after the first starts
+// with ","; the comma waits for its column's text, so that a number and its comma go in together.
 class RecordLine {
 public:
-    explicit RecordLine(std::u16string& text) noexcept : text_(text) {}
+    explicit RecordLine(Platform::TextFile& file) noexcept : file_(file) {}
 
+    // Starts the next column.
     RecordLine& Next() {
-        text_ += u',';
+        if (comma_) file_.WriteAscii(std::string_view(",", 1));  // the column before was empty
+        comma_ = true;
         return *this;
     }
-    void Text(std::u16string_view value) { text_ += value; }
+    void Text(std::u16string_view value) {
+        Flush();
+        file_.Write(value);
+    }
+    void Ascii(std::string_view value) {
+        Flush();
+        file_.WriteAscii(value);
+    }
     void General(double value) {
-        char digits[NumberText::GeneralCapacity];
-        text_.append(digits, NumberText::General(value, digits));
+        char text[1 + NumberText::GeneralCapacity];
+        Put(text, NumberText::General(value, text + 1));
     }
     void TwoDecimal(float value) {
-        char digits[NumberText::TwoDecimalCapacity];
-        text_.append(digits, NumberText::TwoDecimal(value, digits));
+        char text[1 + NumberText::TwoDecimalCapacity];
+        Put(text, NumberText::TwoDecimal(value, text + 1));
     }
     void Integer(std::int32_t value) {
-        char digits[NumberText::IntegerCapacity];
-        text_.append(digits, NumberText::Integer(value, digits));
+        char text[1 + NumberText::IntegerCapacity];
+        Put(text, NumberText::Integer(value, text + 1));
     }
+    // Ends the line's last column.
+    void Finish() { Flush(); }
 
 private:
-    std::u16string& text_;
+    void Flush() {
+        if (comma_) file_.WriteAscii(std::string_view(",", 1));
+        comma_ = false;
+    }
+    // text[0] is free for the comma; the column's text runs from text + 1 to end.
+    void Put(char* text, const char* end) {
+        text[0] = ',';
+        const char* begin = comma_ ? text : text + 1;
+        comma_ = false;
+        file_.WriteAscii({begin, static_cast<std::size_t>(end - begin)});
+    }
+
+    Platform::TextFile& file_;
+    bool comma_ = false;
 };
 
 // Elapsed seconds between two counter readings; a difference beyond 64 bits raises.
@@ -104,11 +130,11 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Next();
     for (std::int32_t bit = 0; bit < LightCount; ++bit) {
         if ((car.GetLightState() >> bit) & 1u) {
-            line.Text(u"  ");
+            line.Ascii("  ");
             line.Text(LightNames[static_cast<std::size_t>(bit)]);
         }
     }
-    line.Next().Text(car.GetAutomaticControl() ? u"Auto" : u"Manual");
+    line.Next().Ascii(car.GetAutomaticControl() ? "Auto" : "Manual");
 
     line.Next().General(car.GetDragForce());
     line.Next().General(car.GetMass());
@@ -122,11 +148,11 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
         line.Next().General(car.GetTrailerPitchAngle());
         line.Next().General(car.GetTrailerWheelbase());
     } else {
-        line.Next().Text(u"N/A");
-        line.Next().Text(u"N/A");
-        line.Next().Text(u"N/A");
+        line.Next().Ascii("N/A");
+        line.Next().Ascii("N/A");
+        line.Next().Ascii("N/A");
     }
-    line.Next().Text(car.GetInIntersection() ? u"True" : u"False");
+    line.Next().Ascii(car.GetInIntersection() ? "True" : "False");
 
     line.Next();
     if (car.GetRoad())
@@ -144,17 +170,15 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Next().TwoDecimal(car.GetLaneDirection().Y);
     line.Next().TwoDecimal(car.GetLaneDirection().Z);
     line.Next().General(car.GetLaneCurvature());
+    line.Finish();
 }
 
-// One line buffer per thread, kept between records so that a record allocates nothing for it.
-std::u16string& LineBuffer() {
-    thread_local std::u16string line = [] {
-        std::u16string text;
-        text.reserve(2048);
-        return text;
-    }();
-    line.clear();
-    return line;
+// One text file object per thread, bound anew for each record: its buffer keeps its room and the
+// name its OS form between records, so a record allocates nothing for them. A record started while
+// another one on the same thread is open (a host that reports from inside a getter) gets its own.
+Platform::TextFile& ReusedFile(Platform::TextFile& spare) {
+    thread_local Platform::TextFile file;
+    return file.IsOpen() ? spare : file;
 }
 
 }  // namespace
@@ -162,26 +186,29 @@ std::u16string& LineBuffer() {
 void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
     if (!IsLoggedKind(info.Kind)) return;
 
-    Platform::TextFile file;
+    Platform::TextFile spare;
+    Platform::TextFile& file = ReusedFile(spare);
     file.Assign(p_currentFileName, Platform::SystemCodePage);
-    const bool created = !Platform::FileExists(p_currentFileName);
+    const Platform::PathKind kind = Platform::FileKind(file.NativeName());
+    const bool created = !Platform::IsFile(kind);
     if (created)
         file.Rewrite();
     else
         file.Append();
 
     try {
-        // A file that an earlier record created but could neither fill nor remove again (the OS
-        // failing both) is still empty: it gets its header all the same.
-        const bool headerDue = created || file.Length() == 0;
-        std::u16string& text = LineBuffer();
-        RecordLine line(text);
-        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, line);
+        // A file that holds nothing gets the header too: one an earlier record created but could
+        // neither fill nor remove again (the OS failing both), or one a process left that stopped
+        // between creating and writing it.
+        const bool headerDue = created || kind == Platform::PathKind::EmptyFile;
+        // Nothing reaches the file before Close, so the header can go into the buffer ahead of the
+        // record that is built next: the file receives header and record in one write.
         if (headerDue) {
             file.Write(GetFileHeader());
             file.WriteLine();
         }
-        file.Write(text);
+        RecordLine line(file);
+        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, line);
         file.WriteLine();
         file.Close();
     } catch (...) {

@@ -35,20 +35,24 @@ constexpr std::uint64_t Pow10[] = {
 constexpr std::uint64_t Lowest15 = Pow10[14];   // the smallest 15-digit number
 constexpr std::uint64_t Beyond15 = Pow10[15];   // the smallest 16-digit number
 
+// "0" in each of 16 bytes, and a mask of the low 15.
+constexpr UInt128 ZeroDigits = (static_cast<UInt128>(0x3030303030303030ull) << 64) | 0x3030303030303030ull;
+constexpr UInt128 FifteenBytes = ~static_cast<UInt128>(0) >> 8;
+
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes exactly count digits of value (leading zeros included), ending at end.
-void WriteDigits(std::uint64_t value, int count, char* end) noexcept {
-    while (count >= 2) {
-        std::memcpy(end - 2, DigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-        end -= 2;
-        count -= 2;
-    }
-    if (count) *(end - 1) = static_cast<char>('0' + value % 10);
+// The eight digits of value < 10^8 as ASCII in one word, the first digit in the lowest byte. The
+// word is split into lanes (two of 4 digits, four of 2, eight of 1) that divide side by side.
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t value) noexcept {
+    std::uint64_t x = (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100, lanes < 10^4
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10, lanes < 100
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030ull;
 }
 
 char* Put(char* out, const char* text, std::size_t length) noexcept {
@@ -118,35 +122,66 @@ Decimal SlowDigits(double magnitude) noexcept {
     return {digits, exponent};
 }
 
+// The text is assembled in a 16-byte register value and stored whole, which may write past the
+// text's end (GeneralCapacity leaves room for that); the returned end is where the text ends.
 char* Layout(bool negative, Decimal d, char* out) noexcept {
-    char digits[15];
-    WriteDigits(d.digits, 15, digits + 15);
-    int count = 15;
-    while (digits[count - 1] == '0') --count;
+    static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
+    // The 15 digits in bytes 0 to 14: the high part has 7 digits, so its 8-digit word starts with a 0.
+    const UInt128 digits = ((static_cast<UInt128>(EightDigits(static_cast<std::uint32_t>(d.digits % 100000000))) << 64) |
+                            EightDigits(static_cast<std::uint32_t>(d.digits / 100000000))) >>
+                           8;
+    // Significant digits: up to the last byte that is not "0".
+    const UInt128 nonZero = (digits ^ ZeroDigits) & FifteenBytes;
+    const auto high = static_cast<std::uint64_t>(nonZero >> 64);
+    const int count = high ? 8 + (63 - std::countl_zero(high)) / 8 + 1
+                           : (63 - std::countl_zero(static_cast<std::uint64_t>(nonZero))) / 8 + 1;
+    const auto store = [](char* at, UInt128 bytes) { std::memcpy(at, &bytes, 16); };
+    // The digits with "." after the first `before` of them.
+    const auto pointAfter = [&digits](int before) {
+        const int bits = 8 * before;
+        const UInt128 low = (static_cast<UInt128>(1) << bits) - 1;
+        return (digits & low) | (static_cast<UInt128>('.') << bits) | ((digits & ~low) << 8);
+    };
 
     if (negative) *out++ = '-';
     const int e = d.exponent;
     if (e >= -5 && e <= 14) {
-        if (e >= 0) {
-            out = Put(out, digits, static_cast<std::size_t>(e + 1));
-            if (count > e + 1) {
-                *out++ = '.';
-                out = Put(out, digits + e + 1, static_cast<std::size_t>(count - e - 1));
-            }
-        } else {
-            out = Put(out, "0.0000", static_cast<std::size_t>(1 - e));
-            out = Put(out, digits, static_cast<std::size_t>(count));
+        if (e < 0) {  // 0.0000ddd
+            std::memcpy(out, "0.000000", 8);
+            store(out + 1 - e, digits);
+            return out + 1 - e + count;
         }
-        return out;
+        if (count <= e + 1) {  // a whole number
+            store(out, digits);
+            return out + e + 1;
+        }
+        store(out, pointAfter(e + 1));
+        return out + count + 1;
     }
-    *out++ = digits[0];
     if (count > 1) {
-        *out++ = '.';
-        out = Put(out, digits + 1, static_cast<std::size_t>(count - 1));
+        store(out, pointAfter(1));
+        out += count + 1;
+    } else {
+        *out++ = static_cast<char>(digits & 0xFF);
     }
     *out++ = 'E';
-    if (e < 0) *out++ = '-';
-    return std::to_chars(out, out + 4, e < 0 ? -e : e).ptr;
+    int a = e;
+    if (e < 0) {
+        *out++ = '-';
+        a = -e;
+    }
+    if (a >= 100) {
+        *out++ = static_cast<char>('0' + a / 100);
+        a %= 100;
+        std::memcpy(out, DigitPairs + 2 * a, 2);
+        return out + 2;
+    }
+    if (a >= 10) {
+        std::memcpy(out, DigitPairs + 2 * a, 2);
+        return out + 2;
+    }
+    *out++ = static_cast<char>('0' + a);
+    return out;
 }
 
 // NAN, INF, -INF; null for a finite value.
@@ -192,7 +227,7 @@ char* TwoDecimal(float value, char* out) noexcept {
     if (bits >> 63) *out++ = '-';
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     *out++ = '.';
-    WriteDigits(hundredths % 100, 2, out + 2);
+    std::memcpy(out, DigitPairs + 2 * (hundredths % 100), 2);
     return out + 2;
 }
 

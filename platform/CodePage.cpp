@@ -22,7 +22,7 @@ namespace {
 constexpr char Unrepresentable = '?';
 
 // Copies text when it is all ASCII and reports whether it was.
-bool AppendAscii(std::string& out, std::u16string_view text) {
+bool CopyIfAscii(std::string& out, std::u16string_view text) {
     const std::size_t start = out.size();
     out.resize(start + text.size());
     char* p = out.data() + start;
@@ -235,9 +235,19 @@ CodePageEncoder& CodePageEncoder::operator=(CodePageEncoder&&) noexcept = defaul
 CodePageEncoder::~CodePageEncoder() = default;
 
 void CodePageEncoder::Append(std::string& out, std::u16string_view text) const {
-    if (state_->asciiCompatible && AppendAscii(out, text)) return;
+    if (state_->asciiCompatible && CopyIfAscii(out, text)) return;
     Convert(out, text);
 }
+
+void CodePageEncoder::AppendAscii(std::string& out, std::string_view ascii) const {
+    if (state_->asciiCompatible) {
+        out += ascii;
+        return;
+    }
+    Convert(out, std::u16string(ascii.begin(), ascii.end()));
+}
+
+bool CodePageEncoder::KeepsAscii() const noexcept { return state_->asciiCompatible; }
 
 const std::string& CodePageEncoder::Name() const noexcept { return state_->name; }
 

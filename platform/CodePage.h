@@ -27,6 +27,11 @@ public:
     ~CodePageEncoder();
 
     void Append(std::string& out, std::u16string_view text) const;
+    // Appends text known to be ASCII.
+    void AppendAscii(std::string& out, std::string_view ascii) const;
+    // Whether ASCII text is the same in this code page (true for every code page a system uses for
+    // its locale or as its ANSI code page; false for EBCDIC and the like).
+    bool KeepsAscii() const noexcept;
 
     // The character set used ("CP1252", "UTF-8", "ANSI_X3.4-1968", ...).
     const std::string& Name() const noexcept;

@@ -69,13 +69,15 @@ bool NamesNothing(DWORD error) noexcept {
 }
 
 int SystemStat(const NativePath& path, PathKind& kind) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         if (!NamesNothing(error)) return static_cast<int>(error);
         kind = PathKind::Missing;
         return 0;
     }
+    DWORD attributes = data.dwFileAttributes;
+    bool empty = data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link: what matters is what it leads to.
         HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -92,8 +94,11 @@ int SystemStat(const NativePath& path, PathKind& kind) {
         CloseHandle(h);
         if (!ok) return static_cast<int>(error);
         attributes = info.dwFileAttributes;
+        empty = info.nFileSizeHigh == 0 && info.nFileSizeLow == 0;
     }
-    kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
+    kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
+           : empty                                ? PathKind::EmptyFile
+                                                  : PathKind::File;
     return 0;
 }
 
@@ -141,7 +146,7 @@ int SystemStat(const NativePath& path, PathKind& kind) {
         kind = PathKind::Missing;
         return 0;
     }
-    kind = S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
+    kind = S_ISDIR(st.st_mode) ? PathKind::Directory : st.st_size == 0 ? PathKind::EmptyFile : PathKind::File;
     return 0;
 }
 

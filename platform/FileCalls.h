@@ -39,7 +39,12 @@ enum class OpenMode {
     Append,          // open an existing file; writes go to its end
 };
 
-enum class PathKind { Missing, File, Directory };
+enum class PathKind {
+    Missing,
+    EmptyFile,  // a file (anything but a directory) of length 0
+    File,       // a file holding something
+    Directory,
+};
 
 struct FileCalls {
     int (*open)(const NativePath& path, OpenMode mode, FileHandle& handle);

@@ -47,10 +47,21 @@ void ThrowIoFailure(int code, std::string_view operation, std::u16string_view pa
     throw std::ios_base::failure(what, std::error_code(code, std::system_category()));
 }
 
-bool FileExists(std::u16string_view path) {
+bool FileExists(std::u16string_view path) { return !HoldsNul(path) && FileExists(ToNativePath(path)); }
+
+bool FileExists(const NativePath& path) { return IsFile(FileKind(path)); }
+
+PathKind FileKind(const NativePath& path) {
     PathKind kind{};
-    if (const int error = Kind(path, kind)) ThrowIoFailure(error, "test existence of", path);
-    return kind == PathKind::File;
+    if (path.find(NativePath::value_type{}) != NativePath::npos) return PathKind::Missing;
+    if (const int error = CurrentFileCalls().stat(path, kind)) {
+#if defined(_WIN32)
+        ThrowIoFailure(error, "test existence of", std::u16string(path.begin(), path.end()));
+#else
+        ThrowIoFailure(error, "test existence of", FromUtf8(path));
+#endif
+    }
+    return kind;
 }
 
 bool DirectoryExists(std::u16string_view path) {

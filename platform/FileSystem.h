@@ -20,6 +20,12 @@ NativePath ToNativePath(std::u16string_view path);
 // cannot tell (no permission to look, I/O error): a caller that would create the file must not
 // take "cannot tell" for "missing" and empty a file that is there.
 bool FileExists(std::u16string_view path);
+bool FileExists(const NativePath& path);
+
+// What a path names, following links: Missing, EmptyFile, File or Directory. Raises like FileExists
+// when the system cannot tell.
+PathKind FileKind(const NativePath& path);
+inline bool IsFile(PathKind kind) noexcept { return kind == PathKind::File || kind == PathKind::EmptyFile; }
 
 // Whether a directory of that name exists, following links; false also when the system cannot tell.
 bool DirectoryExists(std::u16string_view path);

@@ -14,14 +14,19 @@ void TextFile::Abandon() noexcept {
     buffer_.clear();
     if (open_) CurrentFileCalls().close(handle_);
     open_ = false;
+    rawAscii_ = false;
 }
 
 void TextFile::Assign(std::u16string_view name, unsigned codePage) {
     Abandon();
+    // Binding the same name again (a record after a record) needs no new conversion.
+    const bool sameName = assigned_ && name == name_;
     assigned_ = false;
-    name_.assign(name);
-    if (name.find(u'\0') != std::u16string_view::npos) ThrowIoFailure(InvalidName, "bind", name_);
-    native_ = ToNativePath(name);
+    if (!sameName) {
+        name_.assign(name);
+        if (name.find(u'\0') != std::u16string_view::npos) ThrowIoFailure(InvalidName, "bind", name_);
+        native_ = ToNativePath(name);
+    }
     if (codePage == SystemCodePage) {
         encoder_ = &CodePageEncoder::System();
         ownEncoder_.reset();
@@ -37,6 +42,7 @@ void TextFile::Open(OpenMode mode, const char* operation) {
     Abandon();
     if (const int error = CurrentFileCalls().open(native_, mode, handle_)) ThrowIoFailure(error, operation, name_);
     open_ = true;
+    rawAscii_ = encoder_->KeepsAscii();
 }
 
 void TextFile::Rewrite() { Open(OpenMode::CreateTruncate, "create"); }
@@ -51,16 +57,14 @@ void TextFile::Write(std::u16string_view text) {
     encoder_->Append(buffer_, text);
 }
 
-void TextFile::WriteLine() {
+void TextFile::WriteConvertedAscii(std::string_view ascii) {
     RequireOpen("write to");
-    buffer_ += LineBreak;
+    encoder_->AppendAscii(buffer_, ascii);
 }
 
-std::uint64_t TextFile::Length() const {
-    RequireOpen("ask the length of");
-    std::uint64_t length = 0;
-    if (const int error = CurrentFileCalls().size(handle_, length)) ThrowIoFailure(error, "ask the length of", name_);
-    return length;
+void TextFile::WriteLine() {
+    RequireOpen("write to");
+    encoder_->AppendAscii(buffer_, LineBreak);
 }
 
 int TextFile::WriteBuffer(const FileCalls& calls) {
@@ -84,6 +88,7 @@ int TextFile::WriteBuffer(const FileCalls& calls) {
 void TextFile::Close() {
     RequireOpen("close");
     open_ = false;
+    rawAscii_ = false;
     const FileCalls& calls = CurrentFileCalls();
     const int writeError = WriteBuffer(calls);
     buffer_.clear();

@@ -6,9 +6,9 @@
 // If the OS takes only part of that write and then fails, the file is cut back to its length
 // before the write, so that no half line remains. Every failure raises std::ios_base::failure with
 // std::error_code(OS error, std::system_category()). All OS calls go through CurrentFileCalls().
+// An object may be bound and opened again and again; its buffer keeps its room between uses.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +35,13 @@ public:
     void Append();
     // Converts text to the file's code page into the buffer.
     void Write(std::u16string_view text);
+    // Text known to be ASCII (numbers, fixed words): no conversion where the code page keeps ASCII.
+    void WriteAscii(std::string_view ascii) {
+        if (rawAscii_)
+            buffer_ += ascii;
+        else
+            WriteConvertedAscii(ascii);
+    }
     // The platform's line break (LineBreak of Paths.h) into the buffer.
     void WriteLine();
     // Writes the buffer in one call and closes the file; closed also when this raises.
@@ -42,16 +49,16 @@ public:
     // Closes the file without writing what the buffer holds (for giving up on a half-built line).
     void Abandon() noexcept;
 
-    // The length of the open file in bytes, as the OS has it (what the buffer holds is not counted).
-    std::uint64_t Length() const;
-
     bool IsOpen() const noexcept { return open_; }
     const std::u16string& Name() const noexcept { return name_; }
+    // The bound name in the OS's form (for the existence test of the same name).
+    const NativePath& NativeName() const noexcept { return native_; }
 
 private:
     void Open(OpenMode mode, const char* operation);
     void RequireOpen(const char* operation) const;
     int WriteBuffer(const FileCalls& calls);
+    void WriteConvertedAscii(std::string_view ascii);
 
     std::u16string name_;
     NativePath native_;
@@ -61,6 +68,7 @@ private:
     FileHandle handle_ = 0;
     bool assigned_ = false;
     bool open_ = false;
+    bool rawAscii_ = false;  // open, in a code page that keeps ASCII as it is
 };
 
 }  // namespace Platform

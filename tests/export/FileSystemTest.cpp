@@ -31,6 +31,13 @@ TEST_F(FileSystemTest, ExistenceTellsFilesFromDirectories) {
     EXPECT_FALSE(Platform::FileExists(Path("none")));
     EXPECT_FALSE(Platform::FileExists(Path("file") + u"/below")) << "a file is no folder";
     EXPECT_FALSE(Platform::FileExists(Path("file") + std::u16string(1, u'\0')));
+
+    std::ofstream(folder.Path() / "empty").close();
+    EXPECT_TRUE(Platform::FileExists(Path("empty")));
+    EXPECT_EQ(Platform::FileKind(Platform::ToNativePath(Path("empty"))), Platform::PathKind::EmptyFile);
+    EXPECT_EQ(Platform::FileKind(Platform::ToNativePath(Path("file"))), Platform::PathKind::File);
+    EXPECT_EQ(Platform::FileKind(Platform::ToNativePath(Path("dir"))), Platform::PathKind::Directory);
+    EXPECT_EQ(Platform::FileKind(Platform::ToNativePath(Path("none"))), Platform::PathKind::Missing);
 }
 
 #if !defined(_WIN32)

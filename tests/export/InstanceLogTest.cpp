@@ -201,6 +201,14 @@ TEST_F(InstanceLog, AnExistingFileGetsNoHeaderAndARemovedOneIsMadeAgainWithIt) {
     EXPECT_EQ(lines[0], Header);
 }
 
+TEST_F(InstanceLog, AnEmptyExistingFileGetsTheHeader) {
+    Put("");  // left by a record that could neither fill nor remove it, or by a process that stopped
+    Log(host.drivenCar.get());
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Header);
+}
+
 TEST_F(InstanceLog, TimeCountsSecondsFromTheStartOfLogging) {
     const std::int64_t frequency = A::p_frequency(plugin());
     const std::int64_t before = Platform::ReadPerformanceCounter();
