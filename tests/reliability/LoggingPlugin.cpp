@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "export/CsvColumns.h"
-#include "platform/Paths.h"
 
 namespace Reliability {
 
@@ -30,39 +29,40 @@ std::string HeaderLine() {
 }
 
 std::vector<std::string> Lines(const std::string& text) {
-    const std::string_view lineBreak = Platform::LineBreak;
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(lineBreak, start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + lineBreak.size();
-    }
+    ForEachLine(text, [&lines](std::string_view line, std::size_t) { lines.emplace_back(line); });
     return lines;
 }
 
-std::size_t FieldCount(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
+std::size_t FieldCount(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1; }
 
-std::string LogFileFault(const std::string& text) {
-    static const std::string header = HeaderLine();
-    const std::string_view lineBreak = Platform::LineBreak;
-    if (text.empty()) return "the file is empty";
-    if (text.size() < lineBreak.size() || text.compare(text.size() - lineBreak.size(), lineBreak.size(), lineBreak) != 0)
-        return "the last line has no line break (a torn line)";
-    const std::vector<std::string> lines = Lines(text);
-    if (lines.front() != header) return "the first line is not the header: " + lines.front().substr(0, 80);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line == header) return "line " + std::to_string(i + 1) + " is a second header";
-        if (!line.empty() && FieldCount(line) != 59)
-            return "line " + std::to_string(i + 1) + " has " + std::to_string(FieldCount(line)) +
-                   " fields (torn or glued): " + line.substr(0, 120);
+std::string_view Field(std::string_view line, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        start = line.find(',', start);
+        if (start == std::string_view::npos) return {};
+        ++start;
     }
-    return {};
+    return line.substr(start, line.find(',', start) - start);
+}
+
+std::string LogFileFault(std::string_view text, std::size_t from) {
+    static const std::string header = HeaderLine();
+    if (text.empty()) return "the file is empty";
+    if (!text.ends_with(LineBreakText)) return "the last line has no line break (a torn line)";
+    std::string fault;
+    ForEachLine(text.substr(from), [&](std::string_view line, std::size_t index) {
+        if (!fault.empty()) return;
+        const std::string where = from == 0 ? "line " + std::to_string(index + 1) : "a line after offset " + std::to_string(from);
+        if (from == 0 && index == 0) {
+            if (line != header) fault = "the first line is not the header: " + std::string(line.substr(0, 80));
+        } else if (line == header) {
+            fault = where + " is a second header";
+        } else if (!line.empty() && FieldCount(line) != 59) {
+            fault = where + " has " + std::to_string(FieldCount(line)) + " fields (torn or glued): " + std::string(line.substr(0, 120));
+        }
+    });
+    return fault;
 }
 
 std::string WithoutTime(const std::string& line) {
