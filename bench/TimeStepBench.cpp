@@ -2,11 +2,7 @@
 // unlock of the same mutex type measured in the same run. Prints the ratio of the two medians.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "BenchRatio.h"
 #include "RecordingHost.h"
@@ -36,8 +32,6 @@ void TimeStepNothingPending(benchmark::State& state) {
 BENCHMARK(BareLockAndUnlock)->Repetitions(9);
 BENCHMARK(TimeStepNothingPending)->Repetitions(9);
 
-using RatioReporter = Bench::MedianReporter;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +46,7 @@ int main(int argc, char** argv) {
     host.journal->Clear();
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
