@@ -1,4 +1,5 @@
 // The log callback: one CSV record per reported car instance.
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -173,21 +174,41 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Finish();
 }
 
-// One text file object per thread, bound anew for each record: its buffer keeps its room and the
-// name its OS form between records, so a record allocates nothing for them. A record started while
-// another one on the same thread is open (a host that reports from inside a getter) gets its own.
-Platform::TextFile& ReusedFile(Platform::TextFile& spare) {
-    thread_local Platform::TextFile file;
-    return file.IsOpen() ? spare : file;
-}
+// One text file object kept across records and bound anew for each: its buffer keeps its room and
+// the name its OS form between records, so a record allocates nothing for them. A record that finds
+// it in use (another thread, or a host that reports from inside a getter) works with its own.
+// A static rather than a thread-local object: thread-local objects of a library the host loads and
+// unloads at run time are a known source of crashes at thread or process exit.
+class ReusedFile {
+public:
+    ReusedFile() : file_(Shared().busy.exchange(true, std::memory_order_acquire) ? own_ : Shared().file) {}
+    ~ReusedFile() {
+        if (&file_ != &own_) Shared().busy.store(false, std::memory_order_release);
+    }
+    ReusedFile(const ReusedFile&) = delete;
+    ReusedFile& operator=(const ReusedFile&) = delete;
+    Platform::TextFile& operator*() noexcept { return file_; }
+
+private:
+    struct Slot {
+        Platform::TextFile file;
+        std::atomic<bool> busy{false};
+    };
+    static Slot& Shared() {
+        static Slot slot;
+        return slot;
+    }
+    Platform::TextFile own_;
+    Platform::TextFile& file_;
+};
 
 }  // namespace
 
 void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
     if (!IsLoggedKind(info.Kind)) return;
 
-    Platform::TextFile spare;
-    Platform::TextFile& file = ReusedFile(spare);
+    ReusedFile lease;
+    Platform::TextFile& file = *lease;
     file.Assign(p_currentFileName, Platform::SystemCodePage);
     const Platform::PathKind kind = Platform::FileKind(file.NativeName());
     const bool created = !Platform::IsFile(kind);

@@ -12,6 +12,14 @@
 namespace E2e {
 namespace {
 
+#if defined(_WIN32)
+
+TEST(TerminalDialog, TypingIntoTheDrawnDialog) {
+    GTEST_SKIP() << "the terminal dialog tests drive a POSIX pseudo-terminal; Windows builds do not have one";
+}
+
+#else
+
 // Passes "* SET PROFILE *" at 10 m, "* LOG START *" at 14 m, "* SET PROFILE *" again at 30 m and
 // "* LOG START *" at 34 m: each start names a file with the session of the dialog before it.
 nlohmann::json TwoProfileDrive() {
@@ -36,14 +44,6 @@ std::set<std::string> Sessions(const std::filesystem::path& folder) {
     }
     return sessions;
 }
-
-#if defined(_WIN32)
-
-TEST(TerminalDialog, TypingIntoTheDrawnDialog) {
-    GTEST_SKIP() << "the terminal dialog tests drive a POSIX pseudo-terminal; Windows builds do not have one";
-}
-
-#else
 
 constexpr char Hint[] = "Enter you code here...";
 
