@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Builds and runs every test: g++ and clang++ with warnings as errors, AddressSanitizer with
-# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer with both compilers, and the
-# Windows build with its tests under Wine (scripts/test-windows.sh).
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer with both compilers, the soak
+# drive (on the ci-gcc build), a bounded run of each libFuzzer target, and the Windows build with its
+# tests under Wine (scripts/test-windows.sh).
 #   scripts/test.sh              all of it
-#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang mingw)
+#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang mingw)
+[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
   if [ "$preset" = mingw ]; then
     scripts/test-windows.sh
+    continue
+  fi
+  if [ "$preset" = soak ]; then
+    echo "=== soak: the soak drive on the ci-gcc build"
+    cmake --preset ci-gcc >/dev/null
+    cmake --build --preset ci-gcc -j "$jobs"
+    ctest --preset soak
     continue
   fi
   echo "=== $preset: configure and build"

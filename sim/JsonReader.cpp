@@ -155,6 +155,11 @@ nlohmann::json ParseJson(const std::string& text, const std::string& place, int 
         if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
         throw InputError(place + ":" + std::to_string(line) + ":" + std::to_string(column) + ": invalid JSON: " +
                          reason);
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond a double's range ("1e400"): the parser names the number, not its place.
+        std::string reason = e.what();
+        if (auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
+        throw InputError(place + ": invalid JSON: " + reason);
     }
 }
 

@@ -58,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string message = e.what();
         if (message.empty() || message.find('\n') != std::string::npos || message.find('\r') != std::string::npos)
             Fail("the message is not one line", message);
-        if (message.rfind(scenario.string(), 0) != 0 && message.rfind(replay.string(), 0) != 0 &&
-            message.find("states.jsonl") == std::string::npos)
+        // The scenario file, or a replay file beside it, or one the scenario names by another path.
+        const std::string named = message.substr(0, message.find(':'));
+        if (message.rfind(scenario.string(), 0) != 0 && message.rfind(folder.string(), 0) != 0 &&
+            (named.empty() || input.find(named) == std::string_view::npos))
             Fail("the message does not begin with the file it is about", message);
     } catch (const std::exception& e) {
         Fail("an exception other than the input error", e.what());

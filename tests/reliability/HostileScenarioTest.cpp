@@ -1,0 +1,88 @@
+// Hostile scenario files through the built vxhost: numbers beyond a double, NUL bytes, broken UTF-8,
+// deep nesting, nothing at all, a replay file that is a folder. Each stops vxhost before the drive
+// with exit status 2 and one line naming the file, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "RunHost.h"
+
+namespace Reliability {
+namespace {
+
+struct Hostile {
+    const char* name;
+    std::string scenario;
+    std::string replay;  // states.jsonl beside it, when not empty
+    std::string file;    // the file the message must name
+};
+
+void PrintTo(const Hostile& h, std::ostream* out) { *out << h.name; }
+
+std::string WithDuration(const std::string& duration) {
+    nlohmann::json s = E2e::SmallDrive();
+    std::string text = s.dump();
+    const std::string field = "\"duration\":1";
+    return text.replace(text.find(field), field.size(), "\"duration\":" + duration);
+}
+
+std::string WithReplay(const std::string& file) {
+    nlohmann::json s = E2e::SmallDrive();
+    s["instances"][0]["replay"] = file;
+    return s.dump();
+}
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+class HostileScenarios : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileScenarios, StopVxhostWithExitStatus2AndOneLineNamingTheFile) {
+    const Hostile& h = GetParam();
+    E2e::TempFolder folder;
+    folder.Write("bad.json", h.scenario);
+    if (!h.replay.empty()) folder.Write("states.jsonl", h.replay);
+    std::filesystem::create_directory(folder.Path() / "folder.jsonl");
+
+    const E2e::HostRun run = E2e::RunVxhost(folder.Path(), {"run", "bad.json", "--data-folder", "data"});
+
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_EQ(run.output.rfind("vxhost: ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(h.file), std::string::npos) << "the message does not name " << h.file << ": " << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "data")) << "the drive ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vxhost, HostileScenarios,
+    ::testing::Values(
+        Hostile{"NumberBeyondADouble", WithDuration("1e400"), "", "bad.json"},
+        Hostile{"NegativeNumberBeyondADouble", WithDuration("-1e99999"), "", "bad.json"},
+        Hostile{"NumberBeyondADoubleInAReplayLine", WithReplay("states.jsonl"), "{\"rpm\": 1}\n{\"rpm\": 1e400}\n",
+                "states.jsonl"},
+        Hostile{"IntegerFieldFarBeyondItsRange",
+                [] {
+                    nlohmann::json s = E2e::SmallDrive();
+                    s["stepsPerSecond"] = 1e30;
+                    return s.dump();
+                }(),
+                "", "bad.json"},
+        Hostile{"Empty", "", "", "bad.json"},
+        Hostile{"OnlyWhiteSpace", " \n\t\n", "", "bad.json"},
+        Hostile{"NulBytes", std::string("{\"duration\": 1,\0\0 \"roads\": []}", 30), "", "bad.json"},
+        Hostile{"BrokenUtf8InAName",
+                [] {
+                    std::string text = E2e::SmallDrive().dump();
+                    return text.replace(text.find("Main"), 4, "M\xC3\x28n");
+                }(),
+                "", "bad.json"},
+        Hostile{"DeepNesting", Nested(100000), "", "bad.json"},
+        Hostile{"DeepNestingUnclosed", std::string(100000, '['), "", "bad.json"},
+        Hostile{"NullWhereANumberIsRequired", WithDuration("null"), "", "bad.json"},
+        Hostile{"ReplayFileIsAFolder", WithReplay("folder.jsonl"), "", "folder.jsonl"},
+        Hostile{"ReplayLineNotAnObject", WithReplay("states.jsonl"), "[1, 2]\n", "states.jsonl"}),
+    [](const ::testing::TestParamInfo<Hostile>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace Reliability
