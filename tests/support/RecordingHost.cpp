@@ -18,6 +18,33 @@ Vx::VxPtr<T> NilOr(bool nil, Vx::VxPtr<T> value) {
 }
 }  // namespace
 
+CarState::CarState() {
+    model = u"Sedan";
+    instanceId = 7;
+    description = u"test car";
+    position = {1.0f, 2.0f, 3.0f};
+    yawAngle = 0.5;
+    direction = {1.0f, 0.0f, 0.0f};
+    rpm = 1500.0;
+    gearNumber = 3;
+    speedVector = {10.0f, 0.0f, 0.0f};
+    speedInKmPerHour = 36.0;
+    speedInMetresPerSecond = 10.0;
+    distanceTravelled = 100.0;
+    throttle = 0.25;
+    dragForce = 120.0;
+    mass = 1400.0;
+    wheelBase = 2.7;
+    road = u"Main";
+    distanceAlongRoad = 50.0;
+    distanceToLeftBorder = 5.0;
+    distanceToRightBorder = 2.0;
+    carriagewayWidth = 7.0;
+    offsetFromRoadCenter = 1.5;
+    laneNumber = 1;
+    laneDirection = {1.0f, 0.0f, 0.0f};
+}
+
 std::int64_t TestObject::GetIdentity() {
     journal_->Record("GetIdentity", std::to_string(identity));
     return identity;

@@ -18,6 +18,7 @@
 #include "Journal.h"
 #include "PluginCore.h"
 #include "VxImplements.h"
+#include "sim/CarState.h"
 
 namespace TestHost {
 
@@ -61,38 +62,11 @@ public:
     std::int64_t identity;
 };
 
-// Every value a car instance's getters return; absent model, trailer or road yield nil.
-struct CarState {
+// Every value a car instance's getters return (absent model, trailer or road yield nil), with its
+// identity, starting from the plain values of a test car.
+struct CarState : VxHost::CarState {
+    CarState();
     std::int64_t identity = 1;
-    std::optional<std::u16string> model = u"Sedan";
-    std::int32_t instanceId = 7;
-    std::u16string description = u"test car";
-    Vx::TVxVector3 position{1.0f, 2.0f, 3.0f};
-    double yawAngle = 0.5, pitchAngle = 0.0, rollAngle = 0.0;
-    Vx::TVxVector3 direction{1.0f, 0.0f, 0.0f};
-    double rpm = 1500.0;
-    std::int32_t gearNumber = 3;
-    Vx::TVxVector3 speedVector{10.0f, 0.0f, 0.0f};
-    double speedInKmPerHour = 36.0, speedInMetresPerSecond = 10.0;
-    Vx::TVxVector3 localAcceleration{0.0f, 0.0f, 0.0f};
-    Vx::TVxRotation3 rotationalSpeed{0.0f, 0.0f, 0.0f};
-    Vx::TVxRotation3 rotationalAcceleration{0.0f, 0.0f, 0.0f};
-    double distanceTravelled = 100.0, steering = 0.0;
-    float steeringVelocity = 0.0f, turningCurvature = 0.0f;
-    double throttle = 0.25, brake = 0.0;
-    Vx::TVxLightSet lightState = 0;
-    bool automaticControl = false;
-    double dragForce = 120.0, mass = 1400.0, wheelBase = 2.7;
-    std::optional<std::u16string> trailer;
-    double trailerAngle = 0.0, trailerPitchAngle = 0.0, trailerWheelbase = 0.0;
-    bool inIntersection = false;
-    std::optional<std::u16string> road = u"Main";
-    double distanceAlongRoad = 50.0, distanceToLeftBorder = 5.0, distanceToRightBorder = 2.0;
-    double carriagewayWidth = 7.0, offsetFromRoadCenter = 1.5, offsetFromLaneCenter = 0.0;
-    double roadLongitudinalSlope = 0.0, roadLateralSlope = 0.0;
-    std::int32_t laneNumber = 1;
-    Vx::TVxVector3 laneDirection{1.0f, 0.0f, 0.0f};
-    float laneCurvature = 0.0f;
 };
 
 // A car instance: each getter records its name ("GetPosition()") and returns the current state.
