@@ -32,7 +32,7 @@ Drive::Drive(const Scenario& scenario, HostApplication& app)
     const double rate = scenario.stepsPerSecond;
     auto stepOf = [&](double t) { return static_cast<std::int64_t>(std::ceil(t * rate - 1e-9)); };
     if (scenario.scenario) {
-        const ScenarioSpec& sc = *scenario.scenario;
+        const ScenarioDef& sc = *scenario.scenario;
         scenarioObject_ = Vx::VxMake<SimScenario>(Platform::FromUtf8(sc.name));
         if (sc.start) actions_.push_back({stepOf(*sc.start), ScenarioStart, 0});
         for (std::size_t i = 0; i < sc.events.size(); ++i) {
@@ -74,11 +74,11 @@ void Drive::RunAction(const Action& action) {
 void Drive::FirePasses() {
     for (const Scene::Pass& pass : scene_.Passes()) {
         Vx::WaypointCommandInfoArray fired;
-        for (const std::string& name : pass.spec->commands) {
+        for (const std::string& name : pass.def->commands) {
             std::u16string command = Platform::FromUtf8(name);
             if (!app_.HasWaypointCommand(command)) continue;
             fired.push_back(Vx::WaypointCommandInfoType{std::move(command), scene_.Object(pass.instance), pass.waypointIndex,
-                                                        pass.spec->distance});
+                                                        pass.def->distance});
         }
         if (!fired.empty()) app_.Fire<Vx::VxEvent::WaypointCommands>(pass.waypoint, static_cast<const Vx::WaypointCommandInfoArray&>(fired));
     }

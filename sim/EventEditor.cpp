@@ -43,7 +43,7 @@ std::string Join(const std::vector<std::string>& parts) {
 
 // The scenario event of that name, or a message naming the ones there are.
 std::optional<std::size_t> FindEvent(const Scenario& s, const std::string& name, std::string& message) {
-    const std::vector<ScenarioEventSpec> none;
+    const std::vector<ScenarioEventDef> none;
     const auto& events = s.scenario ? s.scenario->events : none;
     std::vector<std::size_t> matches;
     std::vector<std::string> known;
@@ -83,7 +83,7 @@ std::string Describe(const Widgets::TComboBox& list) {
 // The host's editor: a form with the page control of actions, two pages of the host's own and OK.
 class EditorForm {
 public:
-    explicit EditorForm(const ScenarioEventSpec& event) : form_(new Widgets::TForm(nullptr)) {
+    explicit EditorForm(const ScenarioEventDef& event) : form_(new Widgets::TForm(nullptr)) {
         form_->SetName(u"ScenarioEventEditor");
         form_->SetCaption(u"Scenario event " + Platform::FromUtf8(event.name));
         form_->SetBounds(0, 0, 480, 320);
@@ -174,11 +174,11 @@ struct Editing {
     std::ostream& err;
 
     int Run() {
-        const ScenarioEventSpec& spec = scenario.scenario->events[index];
-        const Vx::VxPtr<SimEvent> event = MakeSimEvent(spec);
+        const ScenarioEventDef& def = scenario.scenario->events[index];
+        const Vx::VxPtr<SimEvent> event = MakeSimEvent(def);
         const std::vector<SimEvent::Entry> before = event->Entries();
 
-        EditorForm editor(spec);
+        EditorForm editor(def);
         app.Fire<Vx::VxEvent::EventEditorShow>(static_cast<Vx::IVxEvent*>(event.get()), &editor.Pages());
         // However the editing ends, the editor closes: the plug-ins take their pages back.
         bool open = true;

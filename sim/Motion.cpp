@@ -37,16 +37,16 @@ double WrapAngle(double a) {
 
 }  // namespace
 
-Motion::Motion(const InstanceSpec& spec, const SimRoad& road) : spec_(spec), road_(road) {
-    distance_ = std::min(spec.startDistance, road.Length());
-    if (spec.model) model_ = Platform::FromUtf8(*spec.model);
-    if (spec.trailer) trailer_ = Platform::FromUtf8(spec.trailer->name);
-    description_ = Platform::FromUtf8(spec.description);
+Motion::Motion(const InstanceDef& def, const SimRoad& road) : def_(def), road_(road) {
+    distance_ = std::min(def.startDistance, road.Length());
+    if (def.model) model_ = Platform::FromUtf8(*def.model);
+    if (def.trailer) trailer_ = Platform::FromUtf8(def.trailer->name);
+    description_ = Platform::FromUtf8(def.description);
     roadName_ = road.Name();
 }
 
 double Motion::SpeedAt(double t) const {
-    const auto& p = spec_.speedProfile;
+    const auto& p = def_.speedProfile;
     if (p.empty()) return 0.0;
     if (t <= p.front().time) return p.front().speed / 3.6;
     for (std::size_t i = 1; i < p.size(); ++i) {
@@ -70,8 +70,8 @@ void Motion::Advance(double t, double dt, CarState& s) {
     }
     if (distance_ >= road_.Length()) speed = 0;
 
-    while (keyframe_ < spec_.controls.size() && spec_.controls[keyframe_].time <= t) {
-        const ControlsKeyframe& k = spec_.controls[keyframe_++];
+    while (keyframe_ < def_.controls.size() && def_.controls[keyframe_].time <= t) {
+        const ControlsKeyframe& k = def_.controls[keyframe_++];
         if (k.lights) controls_.lightState = *k.lights;
         if (k.throttle) controls_.throttle = *k.throttle;
         if (k.brake) controls_.brake = *k.brake;
@@ -79,8 +79,8 @@ void Motion::Advance(double t, double dt, CarState& s) {
         if (k.inIntersection) controls_.inIntersection = *k.inIntersection;
     }
 
-    const RoadSpec& road = *road_.Spec();
-    const double offset = road_.LaneCentre(spec_.lane);
+    const RoadDef& road = *road_.Def();
+    const double offset = road_.LaneCentre(def_.lane);
     const RoadPlace place = road_.At(distance_, offset, segment_);
     const double yaw = std::atan2(place.headingY, place.headingX);
     const double yawRate = started_ && dt > 0 ? WrapAngle(yaw - yaw_) / dt : 0.0;
@@ -93,7 +93,7 @@ void Motion::Advance(double t, double dt, CarState& s) {
     const float dz = static_cast<float>(road.longitudinalSlope / norm);
 
     s.model = model_;
-    s.instanceId = static_cast<std::int32_t>(spec_.id);
+    s.instanceId = static_cast<std::int32_t>(def_.id);
     s.description = description_;
     s.position = {static_cast<float>(place.x), static_cast<float>(place.y), static_cast<float>(place.z)};
     s.yawAngle = yaw;
@@ -115,14 +115,14 @@ void Motion::Advance(double t, double dt, CarState& s) {
     s.throttle = controls_.throttle;
     s.brake = controls_.brake;
     s.lightState = controls_.lightState;
-    s.automaticControl = spec_.automatic;
-    s.dragForce = spec_.drag * speed * speed;
-    s.mass = spec_.mass;
-    s.wheelBase = spec_.wheelbase;
+    s.automaticControl = def_.automatic;
+    s.dragForce = def_.drag * speed * speed;
+    s.mass = def_.mass;
+    s.wheelBase = def_.wheelbase;
     s.trailer = trailer_;
     s.trailerAngle = 0;
-    s.trailerPitchAngle = spec_.trailer ? s.pitchAngle : 0.0;
-    s.trailerWheelbase = spec_.trailer ? spec_.trailer->wheelbase : 0.0;
+    s.trailerPitchAngle = def_.trailer ? s.pitchAngle : 0.0;
+    s.trailerWheelbase = def_.trailer ? def_.trailer->wheelbase : 0.0;
     s.inIntersection = controls_.inIntersection;
     s.road = roadName_;
     s.distanceAlongRoad = distance_;
@@ -133,7 +133,7 @@ void Motion::Advance(double t, double dt, CarState& s) {
     s.offsetFromLaneCenter = 0;
     s.roadLongitudinalSlope = road.longitudinalSlope;
     s.roadLateralSlope = road.lateralSlope;
-    s.laneNumber = spec_.lane;
+    s.laneNumber = def_.lane;
     s.laneDirection = s.direction;
     s.laneCurvature = 0;
 

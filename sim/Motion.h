@@ -12,7 +12,7 @@ namespace VxHost {
 
 class Motion {
 public:
-    Motion(const InstanceSpec& spec, const SimRoad& road);
+    Motion(const InstanceDef& def, const SimRoad& road);
 
     // Moves to simulated time t, dt after the previous call (dt 0 for the first), and writes every
     // value of the kinematic state into state.
@@ -21,7 +21,7 @@ public:
 private:
     double SpeedAt(double t) const;  // m/s
 
-    const InstanceSpec& spec_;
+    const InstanceDef& def_;
     const SimRoad& road_;
     double distance_ = 0, travelled_ = 0, speed_ = 0, yaw_ = 0, yawRate_ = 0, steering_ = 0;
     bool started_ = false;

@@ -24,9 +24,9 @@ void RequireAscendingTimes(const std::vector<JsonValue>& values, const std::vect
         if (items[i].time < items[i - 1].time) values[i].Fail("times must not decrease from one item to the next");
 }
 
-WaypointSpec ReadWaypoint(const JsonValue& value, double roadLength) {
+WaypointDef ReadWaypoint(const JsonValue& value, double roadLength) {
     JsonObject o = value.Object();
-    WaypointSpec w;
+    WaypointDef w;
     w.name = o.Required("name").String();
     auto distance = o.Required("distance");
     w.distance = distance.NumberAtLeast(0.0);
@@ -36,9 +36,9 @@ WaypointSpec ReadWaypoint(const JsonValue& value, double roadLength) {
     return w;
 }
 
-RoadSpec ReadRoad(const JsonValue& value) {
+RoadDef ReadRoad(const JsonValue& value) {
     JsonObject o = value.Object();
-    RoadSpec r;
+    RoadDef r;
     r.name = o.Required("name").NonEmptyString();
     auto line = o.Required("centreLine");
     auto points = line.Array();
@@ -87,9 +87,9 @@ std::size_t FindRoad(const Scenario& s, const JsonValue& value) {
     value.Fail("no road named \"" + name + "\" in roads");
 }
 
-InstanceSpec ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s) {
+InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s) {
     JsonObject o = value.Object();
-    InstanceSpec in;
+    InstanceDef in;
     in.id = static_cast<std::int64_t>(index) + 1;
     if (auto v = o.Optional("id")) in.id = v->Integer(0, std::numeric_limits<std::int32_t>::max());
     if (auto v = o.Optional("kind")) in.kind = static_cast<std::uint8_t>(v->Integer(0, 255));
@@ -99,11 +99,11 @@ InstanceSpec ReadInstance(const JsonValue& value, std::size_t index, const Scena
     if (auto v = o.Optional("description")) in.description = v->String();
     if (auto v = o.Optional("trailer"); v && !v->IsNull()) {
         JsonObject t = v->Object();
-        in.trailer = TrailerSpec{t.Required("name").String(), t.Required("wheelbase").NumberAtLeast(0.0)};
+        in.trailer = TrailerDef{t.Required("name").String(), t.Required("wheelbase").NumberAtLeast(0.0)};
         t.Finish();
     }
     in.road = FindRoad(s, o.Required("road"));
-    const RoadSpec& road = s.roads[in.road];
+    const RoadDef& road = s.roads[in.road];
     if (auto v = o.Optional("startDistance")) in.startDistance = v->NumberAtLeast(0.0);
     if (auto v = o.Optional("lane")) in.lane = static_cast<int>(v->Integer(1, road.lanes));
     if (auto v = o.Optional("speedProfile")) {
@@ -139,9 +139,9 @@ InstanceSpec ReadInstance(const JsonValue& value, std::size_t index, const Scena
     return in;
 }
 
-ScenarioSpec ReadScenarioPart(const JsonValue& value) {
+ScenarioDef ReadScenarioPart(const JsonValue& value) {
     JsonObject o = value.Object();
-    ScenarioSpec sc;
+    ScenarioDef sc;
     sc.name = o.Required("name").String();
     if (auto v = o.Optional("start")) sc.start = ReadTime(*v);
     if (auto v = o.Optional("states")) {
@@ -160,12 +160,12 @@ ScenarioSpec ReadScenarioPart(const JsonValue& value) {
         auto items = v->Array();
         for (const JsonValue& item : items) {
             JsonObject eo = item.Object();
-            ScenarioEventSpec e;
+            ScenarioEventDef e;
             e.time = ReadTime(eo.Required("time"));
             if (auto n = eo.Optional("name")) e.name = n->String();
             for (const JsonValue& entry : eo.Required("entries").Array()) {
                 JsonObject en = entry.Object();
-                PluginEntrySpec p;
+                PluginEntryDef p;
                 p.name = en.Required("name").String();
                 for (const JsonValue& b : en.Required("data").Array())
                     p.data.push_back(static_cast<std::uint8_t>(b.Integer(0, 255)));
@@ -181,9 +181,9 @@ ScenarioSpec ReadScenarioPart(const JsonValue& value) {
     return sc;
 }
 
-UserSpec ReadUser(const JsonValue& value) {
+UserDef ReadUser(const JsonValue& value) {
     JsonObject o = value.Object();
-    UserSpec u;
+    UserDef u;
     if (auto v = o.Optional("stopDriving")) u.stopDriving = ReadTime(*v);
     if (auto v = o.Optional("answers")) {
         for (const JsonValue& item : v->Array()) {
@@ -234,11 +234,11 @@ Scenario LoadScenario(const std::string& path) {
                 items[i].Fail("the id " + std::to_string(s.instances[i].id) + " is already used by instances[" +
                               std::to_string(j) + "]");
     }
-    auto driven = std::count_if(s.instances.begin(), s.instances.end(), [](const InstanceSpec& in) { return in.driven; });
+    auto driven = std::count_if(s.instances.begin(), s.instances.end(), [](const InstanceDef& in) { return in.driven; });
     if (driven != 1)
         instances.Fail("expected exactly one instance with \"driven\": true, found " + std::to_string(driven));
     s.driven = static_cast<std::size_t>(
-        std::find_if(s.instances.begin(), s.instances.end(), [](const InstanceSpec& in) { return in.driven; }) -
+        std::find_if(s.instances.begin(), s.instances.end(), [](const InstanceDef& in) { return in.driven; }) -
         s.instances.begin());
     if (!s.instances[s.driven].carInstance) items[s.driven].Fail("the driven instance must be a car instance");
 

@@ -11,19 +11,19 @@
 
 namespace VxHost {
 
-struct WaypointSpec {
+struct WaypointDef {
     std::string name;
     double distance = 0;  // along the road's centre line, metres
     std::vector<std::string> commands;
 };
 
-struct RoadSpec {
+struct RoadDef {
     std::string name;
     std::vector<std::pair<double, double>> centreLine;  // x, y in metres
     double carriagewayWidth = 0;
     int lanes = 1;
     double longitudinalSlope = 0, lateralSlope = 0;  // rise per metre
-    std::vector<WaypointSpec> waypoints;
+    std::vector<WaypointDef> waypoints;
 };
 
 struct SpeedPoint {
@@ -39,19 +39,19 @@ struct ControlsKeyframe {
     std::optional<bool> inIntersection;
 };
 
-struct TrailerSpec {
+struct TrailerDef {
     std::string name;
     double wheelbase = 0;
 };
 
-struct InstanceSpec {
+struct InstanceDef {
     std::int64_t id = 0;
     std::uint8_t kind = 0;
     bool carInstance = true;
     bool driven = false;
     std::optional<std::string> model;
     std::string description;
-    std::optional<TrailerSpec> trailer;
+    std::optional<TrailerDef> trailer;
     std::size_t road = 0;  // index into Scenario::roads
     double startDistance = 0;
     int lane = 1;
@@ -63,27 +63,27 @@ struct InstanceSpec {
     std::vector<ReplayLine> replay;
 };
 
-struct PluginEntrySpec {
+struct PluginEntryDef {
     std::string name;
     std::vector<std::uint8_t> data;
 };
 
-struct ScenarioEventSpec {
+struct ScenarioEventDef {
     double time = 0;
     std::string name;
-    std::vector<PluginEntrySpec> entries;
+    std::vector<PluginEntryDef> entries;
 };
 
-struct ScenarioStateSpec {
+struct ScenarioStateDef {
     double time = 0;
     std::int32_t state = 0;
 };
 
-struct ScenarioSpec {
+struct ScenarioDef {
     std::string name;
     std::optional<double> start;
-    std::vector<ScenarioStateSpec> states;
-    std::vector<ScenarioEventSpec> events;
+    std::vector<ScenarioStateDef> states;
+    std::vector<ScenarioEventDef> events;
 };
 
 enum class DialogFinish { Ok, Enter, Close };
@@ -93,7 +93,7 @@ struct DialogAnswer {
     DialogFinish finish = DialogFinish::Ok;
 };
 
-struct UserSpec {
+struct UserDef {
     std::optional<double> stopDriving;
     std::vector<DialogAnswer> answers;
 };
@@ -103,11 +103,11 @@ struct Scenario {
     std::string name;
     double duration = 0;
     int stepsPerSecond = 60;
-    std::vector<RoadSpec> roads;
-    std::vector<InstanceSpec> instances;
+    std::vector<RoadDef> roads;
+    std::vector<InstanceDef> instances;
     std::size_t driven = 0;  // index into instances
-    std::optional<ScenarioSpec> scenario;
-    UserSpec user;
+    std::optional<ScenarioDef> scenario;
+    UserDef user;
 };
 
 // Reads and checks a scenario file and the replay files it names. Raises InputError with one

@@ -7,12 +7,12 @@
 namespace VxHost {
 
 Scene::Scene(const Scenario& scenario) {
-    for (const RoadSpec& spec : scenario.roads) {
-        const std::u16string name = Platform::FromUtf8(spec.name);
-        roads_[name] = Vx::VxMake<SimRoad>(name, &spec);
+    for (const RoadDef& def : scenario.roads) {
+        const std::u16string name = Platform::FromUtf8(def.name);
+        roads_[name] = Vx::VxMake<SimRoad>(name, &def);
         RoadWaypoints& w = waypoints_[name];
-        for (std::size_t i = 0; i < spec.waypoints.size(); ++i)
-            w.byDistance.emplace_back(&spec.waypoints[i], static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < def.waypoints.size(); ++i)
+            w.byDistance.emplace_back(&def.waypoints[i], static_cast<std::int32_t>(i));
         std::stable_sort(w.byDistance.begin(), w.byDistance.end(),
                          [](const auto& a, const auto& b) { return a.first->distance < b.first->distance; });
         for (const auto& [wp, index] : w.byDistance) w.objects.push_back(Vx::VxMake<SimWaypoint>(Platform::FromUtf8(wp->name)));
@@ -20,18 +20,18 @@ Scene::Scene(const Scenario& scenario) {
     instances_.resize(scenario.instances.size());
     candidates_.resize(scenario.instances.size());
     for (std::size_t i = 0; i < scenario.instances.size(); ++i) {
-        const InstanceSpec& spec = scenario.instances[i];
+        const InstanceDef& def = scenario.instances[i];
         Instance& in = instances_[i];
-        in.spec = &spec;
-        const SimRoad& road = *roads_.at(Platform::FromUtf8(scenario.roads[spec.road].name));
-        in.motion = std::make_unique<Motion>(spec, road);
-        if (spec.carInstance) {
-            in.car = Vx::VxMake<SimCar>(spec.id);
+        in.def = &def;
+        const SimRoad& road = *roads_.at(Platform::FromUtf8(scenario.roads[def.road].name));
+        in.motion = std::make_unique<Motion>(def, road);
+        if (def.carInstance) {
+            in.car = Vx::VxMake<SimCar>(def.id);
             in.object = in.car;
         } else {
-            in.object = Vx::VxMake<SimObject>(spec.id);
+            in.object = Vx::VxMake<SimObject>(def.id);
         }
-        candidates_[i] = LogCandidate{in.object.get(), spec.kind, spec.carInstance, {}};
+        candidates_[i] = LogCandidate{in.object.get(), def.kind, def.carInstance, {}};
     }
 }
 
@@ -63,9 +63,9 @@ void Scene::FindPasses(std::size_t index, Instance& in) {
     if (in.step > 0 && s.road && in.lastRoad == s.road) {
         if (auto w = waypoints_.find(*s.road); w != waypoints_.end()) {
             for (std::size_t k = 0; k < w->second.byDistance.size(); ++k) {
-                const auto& [spec, wpIndex] = w->second.byDistance[k];
-                if (in.lastDistance < spec->distance && spec->distance <= s.distanceAlongRoad)
-                    passes_.push_back(Pass{w->second.objects[k].get(), spec, wpIndex, index});
+                const auto& [def, wpIndex] = w->second.byDistance[k];
+                if (in.lastDistance < def->distance && def->distance <= s.distanceAlongRoad)
+                    passes_.push_back(Pass{w->second.objects[k].get(), def, wpIndex, index});
             }
         }
     }
@@ -79,7 +79,7 @@ void Scene::Advance(double t, double dt) {
         Instance& in = instances_[i];
         CarState& state = in.State();
         in.motion->Advance(t, dt, state);
-        const auto& replay = in.spec->replay;
+        const auto& replay = in.def->replay;
         if (!replay.empty()) ApplyReplay(replay[std::min(in.step, replay.size() - 1)], state);
         // Names change only through recorded states; kinematic instances resolve them once.
         if (in.step == 0 || !replay.empty()) Resolve(in);

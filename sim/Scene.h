@@ -22,7 +22,7 @@ public:
     // An instance passed a waypoint during the last Advance.
     struct Pass {
         Vx::IVxWaypoint* waypoint;
-        const WaypointSpec* spec;
+        const WaypointDef* def;
         std::int32_t waypointIndex;  // in its road's list
         std::size_t instance;
     };
@@ -41,7 +41,7 @@ public:
 
 private:
     struct Instance {
-        const InstanceSpec* spec = nullptr;
+        const InstanceDef* def = nullptr;
         std::unique_ptr<Motion> motion;
         Vx::VxPtr<SimCar> car;
         Vx::VxPtr<Vx::IVxObject> object;
@@ -52,7 +52,7 @@ private:
         CarState& State() { return car ? car->state : plainState; }
     };
     struct RoadWaypoints {
-        std::vector<std::pair<const WaypointSpec*, std::int32_t>> byDistance;
+        std::vector<std::pair<const WaypointDef*, std::int32_t>> byDistance;
         std::vector<Vx::VxPtr<SimWaypoint>> objects;  // in the order of byDistance
     };
 

@@ -24,9 +24,9 @@ void SimEvent::RemovePluginEvent(const std::u16string& name) {
     std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
 }
 
-Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventSpec& spec) {
-    auto event = Vx::VxMake<SimEvent>(Platform::FromUtf8(spec.name));
-    for (const PluginEntrySpec& e : spec.entries)
+Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventDef& def) {
+    auto event = Vx::VxMake<SimEvent>(Platform::FromUtf8(def.name));
+    for (const PluginEntryDef& e : def.entries)
         event->AddPluginEvent(Platform::FromUtf8(e.name), e.data.data(), static_cast<std::int32_t>(e.data.size()));
     return event;
 }

@@ -120,6 +120,6 @@ private:
 };
 
 // The event as the scenario file gives it, with its plug-in entries in order.
-Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventSpec& spec);
+Vx::VxPtr<SimEvent> MakeSimEvent(const ScenarioEventDef& def);
 
 }  // namespace VxHost

@@ -18,13 +18,13 @@ struct RoadPlace {
 
 class SimRoad final : public Vx::VxImplements<Vx::IVxRoad> {
 public:
-    SimRoad(std::u16string name, const RoadSpec* spec);
+    SimRoad(std::u16string name, const RoadDef* def);
 
     std::u16string GetName() override { return name_; }
     const std::u16string& Name() const noexcept { return name_; }
 
     // Null for a road known only by name (from a replay file).
-    const RoadSpec* Spec() const noexcept { return spec_; }
+    const RoadDef* Def() const noexcept { return def_; }
     double Length() const noexcept { return lengths_.empty() ? 0.0 : lengths_.back(); }
     // Lateral offset of a lane's centre from the centre line, positive to the right; lane 1 is the
     // leftmost lane in the direction of the centre line.
@@ -35,7 +35,7 @@ public:
 
 private:
     std::u16string name_;
-    const RoadSpec* spec_;
+    const RoadDef* def_;
     std::vector<double> lengths_;  // distance along the centre line at each point
 };
 

@@ -66,9 +66,9 @@ protected:
     void TearDown() override { Remove(root); }
 
     static void Remove(const std::u16string& folder) {
-        std::wstring spec = Wide(folder) + L"\\*";
+        std::wstring def = Wide(folder) + L"\\*";
         WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(spec.c_str(), &found);
+        HANDLE h = FindFirstFileW(def.c_str(), &found);
         if (h != INVALID_HANDLE_VALUE) {
             do {
                 const std::wstring name = found.cFileName;
