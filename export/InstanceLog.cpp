@@ -1,6 +1,8 @@
 // The log callback: one CSV record per reported car instance.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,55 +23,88 @@ constexpr bool IsLoggedKind(std::uint8_t kind) noexcept { return kind == 0; }
 
 constexpr std::int32_t LightCount = static_cast<std::int32_t>(LightNames.size());
 
-// Writes the column texts of one record into the file's buffer. Every column after the first starts
-// with ","; the comma waits for its column's text, so that a number and its comma go in together.
+// The light names as ASCII, so that they go in with the numbers without a conversion.
+struct AsciiName {
+    char text[16];
+    std::uint8_t length;
+};
+constexpr auto LightNamesAscii = [] {
+    std::array<AsciiName, LightNames.size()> names{};
+    for (std::size_t i = 0; i < LightNames.size(); ++i) {
+        if (LightNames[i].size() > sizeof names[i].text) throw "light name too long";
+        for (std::size_t c = 0; c < LightNames[i].size(); ++c) {
+            if (LightNames[i][c] >= 0x80) throw "light name not ASCII";
+            names[i].text[c] = static_cast<char>(LightNames[i][c]);
+        }
+        names[i].length = static_cast<std::uint8_t>(LightNames[i].size());
+    }
+    return names;
+}();
+
+// Writes the column texts of one record. Every column after the first starts with ","; the comma
+// waits for its column's text, so that a number and its comma go in together. ASCII texts gather
+// in a block on the stack and reach the file's buffer in one piece, before host text and at the end.
 class RecordLine {
 public:
     explicit RecordLine(Platform::TextFile& file) noexcept : file_(file) {}
+    RecordLine(const RecordLine&) = delete;
+    RecordLine& operator=(const RecordLine&) = delete;
 
     // Starts the next column.
     RecordLine& Next() {
-        if (comma_) file_.WriteAscii(std::string_view(",", 1));  // the column before was empty
+        Room(1);
+        *at_ = ',';  // kept only when the column before was empty
+        at_ += comma_;
         comma_ = true;
         return *this;
     }
     void Text(std::u16string_view value) {
+        Put(0);
         Flush();
         file_.Write(value);
     }
     void Ascii(std::string_view value) {
-        Flush();
-        file_.WriteAscii(value);
+        if (value.size() > MaxPiece) {
+            Put(0);
+            Flush();
+            file_.WriteAscii(value);
+            return;
+        }
+        std::memcpy(Put(value.size()), value.data(), value.size());
+        at_ += value.size();
     }
-    void General(double value) {
-        char text[1 + NumberText::GeneralCapacity];
-        Put(text, NumberText::General(value, text + 1));
-    }
-    void TwoDecimal(float value) {
-        char text[1 + NumberText::TwoDecimalCapacity];
-        Put(text, NumberText::TwoDecimal(value, text + 1));
-    }
-    void Integer(std::int32_t value) {
-        char text[1 + NumberText::IntegerCapacity];
-        Put(text, NumberText::Integer(value, text + 1));
-    }
+    void General(double value) { at_ = NumberText::General(value, Put(NumberText::GeneralCapacity)); }
+    void TwoDecimal(float value) { at_ = NumberText::TwoDecimal(value, Put(NumberText::TwoDecimalCapacity)); }
+    void Integer(std::int32_t value) { at_ = NumberText::Integer(value, Put(NumberText::IntegerCapacity)); }
     // Ends the line's last column.
-    void Finish() { Flush(); }
+    void Finish() {
+        Put(0);
+        Flush();
+    }
 
 private:
-    void Flush() {
-        if (comma_) file_.WriteAscii(std::string_view(",", 1));
-        comma_ = false;
+    static constexpr std::size_t MaxPiece = 64;
+
+    void Room(std::size_t size) {
+        if (static_cast<std::size_t>(block_ + sizeof block_ - at_) < size) Flush();
     }
-    // text[0] is free for the comma; the column's text runs from text + 1 to end.
-    void Put(char* text, const char* end) {
-        text[0] = ',';
-        const char* begin = comma_ ? text : text + 1;
+    // Makes room for a column text of up to size characters, with its comma when one is due, and
+    // returns where the text goes.
+    char* Put(std::size_t size) {
+        Room(size + 1);
+        *at_ = ',';
+        at_ += comma_;
         comma_ = false;
-        file_.WriteAscii({begin, static_cast<std::size_t>(end - begin)});
+        return at_;
+    }
+    void Flush() {
+        file_.WriteAscii({block_, static_cast<std::size_t>(at_ - block_)});
+        at_ = block_;
     }
 
     Platform::TextFile& file_;
+    char block_[512];
+    char* at_ = block_;
     bool comma_ = false;
 };
 
@@ -131,8 +166,9 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Next();
     for (std::int32_t bit = 0; bit < LightCount; ++bit) {
         if ((car.GetLightState() >> bit) & 1u) {
+            const AsciiName& name = LightNamesAscii[static_cast<std::size_t>(bit)];
             line.Ascii("  ");
-            line.Text(LightNames[static_cast<std::size_t>(bit)]);
+            line.Ascii({name.text, name.length});
         }
     }
     line.Next().Ascii(car.GetAutomaticControl() ? "Auto" : "Manual");
