@@ -23,8 +23,9 @@ int LastError() noexcept { return static_cast<int>(GetLastError()); }
 
 int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
     const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
+    const DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     // Others may read the log while it grows.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     if (mode == OpenMode::Append) {
@@ -44,6 +45,18 @@ int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size
     DWORD done = 0;
     const BOOL ok = WriteFile(AsHandle(handle), data, chunk, &done, nullptr);
     written = done;
+    return ok ? 0 : LastError();
+}
+
+int SystemReadAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD done = 0;
+    const BOOL ok = ReadFile(AsHandle(handle), buffer, chunk, &done, &at);
+    got = done;
+    if (!ok && GetLastError() == ERROR_HANDLE_EOF) return 0;
     return ok ? 0 : LastError();
 }
 
@@ -108,7 +121,9 @@ int SystemUnlink(const NativePath& path) { return DeleteFileW(path.c_str()) ? 0 
 #else
 
 int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
-    const int flags = O_WRONLY | O_CLOEXEC | (mode == OpenMode::CreateTruncate ? O_CREAT | O_TRUNC : O_APPEND);
+    const int flags = O_CLOEXEC | (mode == OpenMode::CreateTruncate ? O_WRONLY | O_CREAT | O_TRUNC
+                                   : mode == OpenMode::Append       ? O_WRONLY | O_APPEND
+                                                                    : O_RDWR);
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
@@ -122,6 +137,14 @@ int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size
     do n = ::write(static_cast<int>(handle), data, size);
     while (n < 0 && errno == EINTR);
     written = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return n < 0 ? errno : 0;
+}
+
+int SystemReadAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    ssize_t n;
+    do n = ::pread(static_cast<int>(handle), buffer, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    got = n < 0 ? 0 : static_cast<std::size_t>(n);
     return n < 0 ? errno : 0;
 }
 
@@ -155,8 +178,8 @@ int SystemUnlink(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 
 
 #endif
 
-constexpr FileCalls System{SystemOpen, SystemWrite, SystemSize, SystemTruncate,
-                           SystemClose, SystemStat, SystemMkdir, SystemUnlink};
+constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize, SystemTruncate,
+                           SystemClose, SystemStat,  SystemMkdir,  SystemUnlink};
 
 std::atomic<const FileCalls*> current{&System};
 

@@ -37,6 +37,7 @@ using FileHandle = std::intptr_t;
 enum class OpenMode {
     CreateTruncate,  // create the file, or empty it when it exists
     Append,          // open an existing file; writes go to its end
+    ReadWrite,       // open an existing file to read it at offsets and cut it back
 };
 
 enum class PathKind {
@@ -50,6 +51,8 @@ struct FileCalls {
     int (*open)(const NativePath& path, OpenMode mode, FileHandle& handle);
     // Writes at most size bytes; written tells how many the OS took (also on failure).
     int (*write)(FileHandle handle, const char* data, std::size_t size, std::size_t& written);
+    // Reads at most size bytes from offset; got tells how many (0 at the end of the file).
+    int (*readAt)(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got);
     // The file's current length in bytes.
     int (*size)(FileHandle handle, std::uint64_t& length);
     // Cuts the file to length bytes; later writes still go to the (new) end.

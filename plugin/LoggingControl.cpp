@@ -6,6 +6,7 @@
 
 #include "VxEvents.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/TornLine.h"
 #include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
@@ -18,6 +19,9 @@ void TVelomarkPlugin::BeginLogging() {
     CreateExportPath();
     std::u16string fileName = GetCurrentFileNameWithPath();
     p_currentFileName = std::move(fileName);
+    // A run that appends to a file another process was writing when it died must not glue its first
+    // record onto that process's torn last line.
+    Platform::CutTornLastLine(p_currentFileName);
     std::atomic_ref(p_Logging).store(true);
     logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
     p_LogStartT = Platform::ReadPerformanceCounter();
