@@ -43,27 +43,32 @@ constexpr auto LightNamesAscii = [] {
 
 // Writes the column texts of one record. Every column after the first starts with ","; the comma
 // waits for its column's text, so that a number and its comma go in together. ASCII texts gather
-// in a block on the stack and reach the file's buffer in one piece, before host text and at the end.
+// in a block and reach the file's buffer in one piece, before host text and at the end.
+// Everything here is inlined into the one function that builds a record, so that the write
+// position and the pending comma stay in registers across the host's calls (the block is a
+// separate array: only it is seen by the file).
 class RecordLine {
 public:
-    explicit RecordLine(Platform::TextFile& file) noexcept : file_(file) {}
+    static constexpr std::size_t BlockSize = 512;
+
+    RecordLine(Platform::TextFile& file, char (&block)[BlockSize]) noexcept : file_(file), block_(block), at_(block) {}
     RecordLine(const RecordLine&) = delete;
     RecordLine& operator=(const RecordLine&) = delete;
 
     // Starts the next column.
-    RecordLine& Next() {
+    [[gnu::always_inline]] RecordLine& Next() {
         Room(1);
         *at_ = ',';  // kept only when the column before was empty
         at_ += comma_;
         comma_ = true;
         return *this;
     }
-    void Text(std::u16string_view value) {
+    [[gnu::always_inline]] void Text(std::u16string_view value) {
         Put(0);
         Flush();
         file_.Write(value);
     }
-    void Ascii(std::string_view value) {
+    [[gnu::always_inline]] void Ascii(std::string_view value) {
         if (value.size() > MaxPiece) {
             Put(0);
             Flush();
@@ -73,11 +78,17 @@ public:
         std::memcpy(Put(value.size()), value.data(), value.size());
         at_ += value.size();
     }
-    void General(double value) { at_ = NumberText::General(value, Put(NumberText::GeneralCapacity)); }
-    void TwoDecimal(float value) { at_ = NumberText::TwoDecimal(value, Put(NumberText::TwoDecimalCapacity)); }
-    void Integer(std::int32_t value) { at_ = NumberText::Integer(value, Put(NumberText::IntegerCapacity)); }
+    [[gnu::always_inline]] void General(double value) {
+        at_ = NumberText::General(value, Put(NumberText::GeneralCapacity));
+    }
+    [[gnu::always_inline]] void TwoDecimal(float value) {
+        at_ = NumberText::TwoDecimal(value, Put(NumberText::TwoDecimalCapacity));
+    }
+    [[gnu::always_inline]] void Integer(std::int32_t value) {
+        at_ = NumberText::Integer(value, Put(NumberText::IntegerCapacity));
+    }
     // Ends the line's last column.
-    void Finish() {
+    [[gnu::always_inline]] void Finish() {
         Put(0);
         Flush();
     }
@@ -85,26 +96,29 @@ public:
 private:
     static constexpr std::size_t MaxPiece = 64;
 
-    void Room(std::size_t size) {
-        if (static_cast<std::size_t>(block_ + sizeof block_ - at_) < size) Flush();
+    [[gnu::always_inline]] void Room(std::size_t size) {
+        if (static_cast<std::size_t>(block_ + BlockSize - at_) < size) Flush();
     }
     // Makes room for a column text of up to size characters, with its comma when one is due, and
     // returns where the text goes.
-    char* Put(std::size_t size) {
+    [[gnu::always_inline]] char* Put(std::size_t size) {
         Room(size + 1);
         *at_ = ',';
         at_ += comma_;
         comma_ = false;
         return at_;
     }
-    void Flush() {
-        file_.WriteAscii({block_, static_cast<std::size_t>(at_ - block_)});
+    [[gnu::always_inline]] void Flush() {
+        FlushBlock(file_, block_, at_);
         at_ = block_;
+    }
+    [[gnu::noinline]] static void FlushBlock(Platform::TextFile& file, const char* begin, const char* end) {
+        file.WriteAscii({begin, static_cast<std::size_t>(end - begin)});
     }
 
     Platform::TextFile& file_;
-    char block_[512];
-    char* at_ = block_;
+    char* const block_;
+    char* at_;
     bool comma_ = false;
 };
 
@@ -118,7 +132,9 @@ double ElapsedSeconds(std::int64_t now, std::int64_t start, std::int64_t frequen
 // Each value is asked of the host at the moment its column is built, in column order. A second
 // ask for the model, trailer or road that yields nil (a host that changed its answer) gives an
 // empty name.
-void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t frequency, RecordLine& line) {
+void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t frequency, Platform::TextFile& file) {
+    char block[RecordLine::BlockSize];
+    RecordLine line(file, block);
     line.General(ElapsedSeconds(Platform::ReadPerformanceCounter(), logStart, frequency));
 
     line.Next();
@@ -264,8 +280,7 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
             file.Write(GetFileHeader());
             file.WriteLine();
         }
-        RecordLine line(file);
-        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, line);
+        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, file);
         file.WriteLine();
         file.Close();
     } catch (...) {
