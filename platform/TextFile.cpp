@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include <cstring>
+
 #include "FileSystem.h"
 #include "OsErrors.h"
 #include "Paths.h"
@@ -20,7 +22,10 @@ void TextFile::Abandon() noexcept {
 void TextFile::Assign(std::u16string_view name, unsigned codePage) {
     Abandon();
     // Binding the same name again (a record after a record) needs no new conversion.
-    const bool sameName = assigned_ && name == name_;
+    // Compared as bytes: equality of UTF-16 text is equality of its code units.
+    const bool sameName =
+        assigned_ && name.size() == name_.size() &&
+        (name.empty() || std::memcmp(name.data(), name_.data(), name.size() * sizeof(char16_t)) == 0);
     assigned_ = false;
     if (!sameName) {
         name_.assign(name);
@@ -29,7 +34,7 @@ void TextFile::Assign(std::u16string_view name, unsigned codePage) {
     }
     if (codePage == SystemCodePage) {
         encoder_ = &CodePageEncoder::System();
-        ownEncoder_.reset();
+        if (ownEncoder_) ownEncoder_.reset();
     } else {
         ownEncoder_ = std::make_unique<CodePageEncoder>(codePage);
         encoder_ = ownEncoder_.get();
