@@ -1,5 +1,7 @@
 // The log callback: one CSV record per reported car instance.
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -48,8 +50,15 @@ constexpr auto LightNamesAscii = [] {
 // position and the pending comma stay in registers across the host's calls (the block is a
 // separate array: only it is seen by the file).
 class RecordLine {
+    static constexpr std::size_t MaxPiece = 64;  // the longest ASCII text put in whole
+
 public:
-    static constexpr std::size_t BlockSize = 512;
+    // A whole line's ASCII fits, so the writers need no room check (Debug builds assert it): each
+    // column is one piece with its comma, the light column two per light (separator and name), and
+    // no piece is longer than PieceRoom.
+    static constexpr std::size_t PieceRoom =
+        1 + std::max({NumberText::GeneralCapacity, NumberText::TwoDecimalCapacity, NumberText::IntegerCapacity, MaxPiece});
+    static constexpr std::size_t BlockSize = (ColumnNames.size() + 2 * LightNames.size()) * PieceRoom;
 
     RecordLine(Platform::TextFile& file, char (&block)[BlockSize]) noexcept : file_(file), block_(block), at_(block) {}
     RecordLine(const RecordLine&) = delete;
@@ -94,13 +103,12 @@ public:
     }
 
 private:
-    static constexpr std::size_t MaxPiece = 64;
-
-    [[gnu::always_inline]] void Room(std::size_t size) {
-        if (static_cast<std::size_t>(block_ + BlockSize - at_) < size) Flush();
+    // The block's size is the guarantee; this only catches a writer added without counting it there.
+    [[gnu::always_inline]] void Room([[maybe_unused]] std::size_t size) const noexcept {
+        assert(size <= PieceRoom && static_cast<std::size_t>(block_ + BlockSize - at_) >= size);
     }
-    // Makes room for a column text of up to size characters, with its comma when one is due, and
-    // returns where the text goes.
+    // Starts a column text of up to size characters with its comma when one is due, and returns
+    // where the text goes.
     [[gnu::always_inline]] char* Put(std::size_t size) {
         Room(size + 1);
         *at_ = ',';
