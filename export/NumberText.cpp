@@ -221,7 +221,11 @@ char* TwoDecimal(float value, char* out) noexcept {
     std::uint64_t hundredths = 0;
     if (biased != 0 && shift < 62) {
         const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
-        hundredths = RoundShifted(static_cast<UInt128>(significand) * 100, shift);
+        // The significand times 100 is below 2^60: the rounding fits in 64 bits.
+        const std::uint64_t scaled = significand * 100;
+        hundredths = scaled >> shift;
+        const std::uint64_t rest = scaled & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+        if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
     }
     // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00.
     if (bits >> 63) *out++ = '-';
