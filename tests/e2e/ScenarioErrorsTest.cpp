@@ -113,6 +113,24 @@ TEST(VxhostRun, APlugInThatCannotBeLoadedGivesExitStatus3AndTheLoadersReason) {
     EXPECT_NE(run.output.find("libBroken.so"), std::string::npos) << run.output;
 }
 
+TEST(VxhostInfo, PrintsTheTitleVersionAndVendorOfTheBuiltPlugIn) {
+    TempFolder folder;
+    const HostRun run = RunVxhost(folder.Path(), {"info"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* text : {"Velomark Plugin", "14.1.0", "KORVEL Co., Ltd."})
+        EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+}
+
+TEST(VxhostInfo, ALibraryWithoutTheRoutinesGivesExitStatus3NamingTheFileAndTheRoutine) {
+    TempFolder folder;
+    // The SDK runtime beside vxhost is a real library, but no plug-in.
+    const std::filesystem::path runtime = std::filesystem::path(VXHOST_PATH).parent_path() / VXHOST_SDK_RUNTIME;
+    const HostRun run = RunVxhost(folder.Path(), {"info", "--plugin", runtime.string()});
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find(runtime.filename().string()), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("has no routine"), std::string::npos) << run.output;
+}
+
 TEST(VxhostRun, HelpOnEveryCommandSucceeds) {
     TempFolder folder;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"info", "--help"}}) {
