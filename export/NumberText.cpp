@@ -60,14 +60,25 @@ char* Put(char* out, const char* text, std::size_t length) noexcept {
     return out + length;
 }
 
-// Rounds m * 2^-shift to an integer, ties to even. shift is 1 to 127; m * 2^-shift must fit 64 bits.
-std::uint64_t RoundShifted(UInt128 m, int shift) noexcept {
-    const UInt128 one = 1;
-    auto quotient = static_cast<std::uint64_t>(m >> shift);
-    const UInt128 rest = m & ((one << shift) - 1);
-    const UInt128 half = one << (shift - 1);
-    if (rest > half || (rest == half && (quotient & 1))) ++quotient;
-    return quotient;
+// m * 2^-shift truncated, and whether rounding it to nearest, ties to even, goes up. shift is 1 to
+// 127; the quotient must fit 64 bits. Worked in 64-bit words: a quotient that fits leaves the
+// dropped bits in the low word, or the high word's low bits and the whole low word.
+struct Shifted {
+    std::uint64_t quotient;
+    bool up;
+};
+Shifted ShiftRight(UInt128 m, int shift) noexcept {
+    const auto lo = static_cast<std::uint64_t>(m), hi = static_cast<std::uint64_t>(m >> 64);
+    if (shift < 64) {
+        const std::uint64_t quotient = (hi << (64 - shift)) | (lo >> shift);
+        const std::uint64_t rest = lo & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+        return {quotient, rest > half || (rest == half && (quotient & 1))};
+    }
+    const int high = shift - 64;
+    const std::uint64_t quotient = hi >> high;
+    if (high == 0) return {quotient, lo > (1ull << 63) || (lo == (1ull << 63) && (quotient & 1))};
+    const std::uint64_t rest = hi & ((1ull << high) - 1), half = 1ull << (high - 1);
+    return {quotient, rest > half || (rest == half && (lo != 0 || (quotient & 1)))};
 }
 
 struct Decimal {
@@ -90,16 +101,16 @@ bool FastDigits(std::uint64_t bits, Decimal& result) noexcept {
         const UInt128 scaled = static_cast<UInt128>(significand) *
                                (scale <= 19 ? static_cast<UInt128>(Pow10[scale])
                                             : static_cast<UInt128>(Pow10[19]) * Pow10[scale - 19]);
-        const auto truncated = static_cast<std::uint64_t>(scaled >> shift);
-        if (truncated >= Beyond15) {
+        const Shifted truncated = ShiftRight(scaled, shift);
+        if (truncated.quotient >= Beyond15) {
             ++exponent;
             continue;
         }
-        if (truncated < Lowest15) {
+        if (truncated.quotient < Lowest15) {
             --exponent;
             continue;
         }
-        std::uint64_t digits = RoundShifted(scaled, shift);
+        std::uint64_t digits = truncated.quotient + truncated.up;
         if (digits == Beyond15) {  // 999999999999999.5 and the like round up to the next power of ten
             digits = Lowest15;
             ++exponent;
