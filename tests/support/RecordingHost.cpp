@@ -57,22 +57,26 @@ std::int64_t TestCarInstance::GetIdentity() {
     return state.identity;
 }
 
+namespace {
+// A named object the car yields (model, trailer, road): nil when the state has none or a fault says so.
+template <class Named>
+Vx::VxPtr<Named> YieldNamed(const JournalPtr& journal, const char* op, const char* label,
+                            const std::optional<std::u16string>& name) {
+    if (journal->Record(op) || !name) return {};
+    return Vx::VxMake<Named>(journal, label, *name);
+}
+}  // namespace
+
 Vx::VxPtr<Vx::IVxThreeDeeStudio> TestCarInstance::GetModel() {
-    bool nil = journal_->Record("GetModel");
-    if (nil || !state.model) return {};
-    return Vx::VxMake<TestModel>(journal_, "model", *state.model);
+    return YieldNamed<TestModel>(journal_, "GetModel", "model", state.model);
 }
 
 Vx::VxPtr<Vx::IVxThreeDeeStudio> TestCarInstance::GetTrailer() {
-    bool nil = journal_->Record("GetTrailer");
-    if (nil || !state.trailer) return {};
-    return Vx::VxMake<TestModel>(journal_, "trailer", *state.trailer);
+    return YieldNamed<TestModel>(journal_, "GetTrailer", "trailer", state.trailer);
 }
 
 Vx::VxPtr<Vx::IVxRoad> TestCarInstance::GetRoad() {
-    bool nil = journal_->Record("GetRoad");
-    if (nil || !state.road) return {};
-    return Vx::VxMake<TestRoad>(journal_, "road", *state.road);
+    return YieldNamed<TestRoad>(journal_, "GetRoad", "road", state.road);
 }
 
 #define VX_GETTER(Type, Name, field) \
