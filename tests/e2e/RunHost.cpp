@@ -1,10 +1,8 @@
 #include "RunHost.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -60,21 +58,11 @@ HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::st
     return run;
 }
 
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("vxhost-e2e-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
+// The process number keeps the folders of test programs that run at the same time apart.
+TempFolder::TempFolder() : ScratchFolder("vxhost-e2e-" + std::to_string(ProcessId())) {}
 
 std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
-    const auto file = path_ / name;
+    const auto file = Path() / name;
     std::ofstream(file, std::ios::binary) << text;
     return file;
 }
@@ -88,10 +76,7 @@ std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder)
     return files;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const std::filesystem::path& file) { return TestHost::FileBytes(file); }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

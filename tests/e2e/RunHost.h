@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace E2e {
 
 struct HostRun {
@@ -23,18 +25,11 @@ HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::st
 std::string ReadBytes(const std::filesystem::path& file);
 
 // A fresh empty folder under the system's temporary folder, removed again by the destructor.
-class TempFolder {
+class TempFolder : public TestHost::ScratchFolder {
 public:
     TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const noexcept { return path_; }
     // Writes text into a file of the folder and returns its path.
     std::filesystem::path Write(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path path_;
 };
 
 // The CSV files in folder, by name.
