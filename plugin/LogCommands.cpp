@@ -28,8 +28,8 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
     {
         std::lock_guard lock(*p_VelomarkCriticalSection);
         loggingOn = std::atomic_ref(p_Logging).load();
-        // Logging is off but a start is pending or under way: the stop goes after it, as the step that
-        // carries out both runs them.
+        // Logging is off but a start is pending or under way: the stop is left to the step that carries
+        // the start out, which runs it after the start.
         if (!loggingOn && (p_startLog || p_startUnderWay)) p_stopLog = true;
     }
     if (loggingOn) EndLogging();
@@ -57,7 +57,7 @@ void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::Waypoi
     std::lock_guard lock(*p_VelomarkCriticalSection);
     for (const Vx::WaypointCommandInfoType& command : commands) {
         if (!command.TriggeringObject) continue;
-        // Two statements: the triggering object is asked first.
+        // The triggering object is asked first; within one expression the order would be the compiler's.
         const std::int64_t triggeringIdentity = command.TriggeringObject->GetIdentity();
         if (triggeringIdentity != driven->GetIdentity()) continue;
 
