@@ -134,7 +134,7 @@ def lines(path, encoding=None, progress=False):
                 line = pending
             else:
                 line = Line(number, text, ending)
-            if '"' in text and not split_fields(line.text)[1]:
+            if (pending is not None or '"' in text) and not split_fields(line.text)[1]:
                 pending = line
                 continue
             pending = None

@@ -40,7 +40,7 @@ def field_pattern(name):
         alternatives += [re.escape(v) for v in field["trueValues"] + field["falseValues"]]
     else:
         alternatives.append(_grouping_off(field["constraints"]["pattern"]))
-    alternatives += [re.escape(v) for v in field.get("missingValues", []) if v]
+    alternatives += [re.escape(v) for v in field.get("missingValues", [])]
     return "(?:" + "|".join(f"(?:{a})" for a in alternatives) + ")"
 
 
