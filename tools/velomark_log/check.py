@@ -97,13 +97,13 @@ def diagnose(line):
     problems = [_field_fault(i, name, value) for i, (name, value) in enumerate(zip(schema.COLUMNS, fields))
                 if not schema.FIELD_RE[name].fullmatch(value)]
     by_name = dict(zip(schema.COLUMNS, fields))
-    if by_name["ID"] == "" and by_name["Model"] != "" and not problems:
+    if by_name["ID"] == "" and by_name["Model"] not in ("", '""') and not problems:
         problems.append(f"column 3 ID: empty while Model is {by_name['Model']!r} (ID is empty only without a model)")
     trailer_na = [by_name[n] == "N/A" for n in schema.TRAILER_NUMBERS]
     if any(trailer_na) and not problems:
         if not all(trailer_na):
             problems.append("the trailer's three numbers are N/A only together")
-        else:
+        elif by_name["trailer"] not in ("", '""'):
             problems.append(f"column 41 trailer: {by_name['trailer']!r} before N/A, which follows only an empty trailer name")
     return "; ".join(problems) or "does not match the record's form"
 

@@ -28,6 +28,8 @@ def _read_dtypes():
         else:
             dtypes[name] = "object"
         missing[name] = [v for v in field.get("missingValues", []) if field["type"] in ("number", "integer")]
+        if field["type"] == "number":
+            missing[name].append("NAN")  # read_csv's own texts for not-a-number are off; INF reads as is
     return dtypes, missing
 
 

@@ -52,11 +52,11 @@ def _record_pattern():
     while i < len(COLUMNS):
         name = COLUMNS[i]
         if name == "Model":
-            parts.append(f"(?:{TEXT},(?:{_grouping_off(FIELD['ID']['constraints']['pattern'])})|,)")
+            parts.append(f"(?:{TEXT},(?:{_grouping_off(FIELD['ID']['constraints']['pattern'])})|(?:\"\")?,)")
             i += 2
         elif name == "trailer":
             numbers = ",".join(f"(?:{numbers_of[n]})" for n in TRAILER_NUMBERS)
-            parts.append(f"(?:{TEXT},{numbers}|,N/A,N/A,N/A)")
+            parts.append(f"(?:{TEXT},{numbers}|(?:\"\")?,N/A,N/A,N/A)")
             i += 4
         else:
             parts.append(field_pattern(name))
