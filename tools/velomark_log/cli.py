@@ -74,15 +74,27 @@ def _load_for(args, path):
 
 
 def _plot(args):
+    import pandas as pd
     from .plot import plot
-    frame, status = _load_for(args, args.file)
-    if frame is None:
-        return status
-    if frame.empty:
-        print(f"{args.file}: no records to plot", file=sys.stderr)
-        return FAULTS
-    plot(frame, args.output, pathlib.Path(args.file).name)
-    print(f"{args.output}: {frame['run'].nunique()} logging runs of {args.file}")
+    frames = []
+    for path, problem in _files(args.files):
+        if problem:
+            print(problem, file=sys.stderr)
+            return UNREADABLE
+        frame, status = _load_for(args, path)
+        if frame is None:
+            return status
+        if frame.empty:
+            print(f"{path}: no records to plot", file=sys.stderr)
+            return FAULTS
+        frame.insert(len(frame.columns) - 1, "file", path.name)
+        frames.append(frame)
+    frame = pd.concat(frames) if len(frames) > 1 else frames[0]
+    if len(frames) == 1:
+        frame = frame.drop(columns="file")
+    plot(frame, args.output, pathlib.Path(args.files[0]).name)
+    runs = len(frame.groupby(["file", "run"]) if "file" in frame.columns else frame.groupby("run"))
+    print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file{'s' if len(frames) != 1 else ''}")
     return OK
 
 
@@ -131,11 +143,11 @@ def parser():
                        help="list at most N faults per file (default 50; 0 lists all)")
     check.set_defaults(handler=_check)
 
-    plot = commands.add_parser("plot", help="draw a file's drive: paths, speed, pedals, lights",
-                               description="Draws one row of panels per logging run of the file: the paths of the "
+    plot = commands.add_parser("plot", help="draw a drive: paths, speed, pedals, lights",
+                               description="Draws one row of panels per logging run of each file: the paths of the "
                                            "instances (position X/Y, a colour per ID, the car under manual control "
                                            "drawn thick), their speed, throttle and brake, and their lights over Time.")
-    plot.add_argument("file", metavar="FILE")
+    plot.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
     plot.add_argument("-o", "--output", required=True, metavar="OUT", help="the picture to write: .png or .svg")
     plot.set_defaults(handler=_plot)
 

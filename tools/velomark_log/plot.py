@@ -86,13 +86,19 @@ def _run_panels(axes, run, title):
 
 
 def plot(frame, out, title):
-    """Writes the panels of every logging run in the frame to out (.png or .svg)."""
-    runs = [(number, run) for number, run in frame.groupby("run", sort=True)]
+    """Writes the panels of every logging run in the frame to out (.png or .svg): one row per run,
+    per file when the frame has a `file` column."""
+    keys = ["file", "run"] if "file" in frame.columns else "run"
+    runs = list(frame.groupby(keys, sort=True))
     figure, axes = plt.subplots(len(runs), 4, figsize=(22, 5.2 * len(runs)), squeeze=False,
                                 gridspec_kw={"width_ratios": [1.3, 1, 1, 1]})
-    for row, (number, run) in zip(axes, runs):
+    for row, (key, run) in zip(axes, runs):
+        key = key if isinstance(key, tuple) else (key,)
+        name = key[0] if len(key) == 2 else title
+        in_file = (frame["file"] == key[0]) if len(key) == 2 else slice(None)
+        count = frame.loc[in_file, "run"].nunique()
         span = run["Time"].iloc[-1] - run["Time"].iloc[0]
-        _run_panels(row, run, f"{title}: logging run {number} of {len(runs)}, {len(run)} records over {span:.2f} s")
+        _run_panels(row, run, f"{name}\nlogging run {key[-1]} of {count}: {len(run)} records over {span:.2f} s")
     figure.tight_layout()
     figure.savefig(out, dpi=90)
     plt.close(figure)
