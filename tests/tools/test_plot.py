@@ -1,4 +1,6 @@
 """plot: a picture with one row of panels per logging run, in either format."""
+import shutil
+
 import matplotlib.image
 
 from logtool_support import HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, run_tool, write_lines
@@ -19,6 +21,11 @@ class PlotTest(ScratchTest):
             self.assertGreater(picture[..., :3].std(), 0.05, "the picture is not blank")
             heights.append(picture.shape[0])
         self.assertAlmostEqual(heights[1] / heights[0], 2, delta=0.05)
+        # A folder: one row per logging run of each of its files.
+        shutil.copy(log, self.folder / "one_run.csv")
+        status, stdout, err = run_tool("plot", self.folder, "-o", self.folder / "all.png")
+        self.assertEqual((status, stdout.strip()), (0, f"{self.folder / 'all.png'}: 3 logging runs of 2 files"), err)
+        self.assertAlmostEqual(matplotlib.image.imread(self.folder / "all.png").shape[0] / heights[0], 3, delta=0.05)
         status, _, err = run_tool("plot", log, "-o", self.folder / "drive.svg")
         self.assertEqual(status, 0, err)
         self.assertIn("<svg", (self.folder / "drive.svg").read_text()[:500])
