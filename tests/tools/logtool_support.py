@@ -57,3 +57,13 @@ def log_lines(path):
 
 def write_lines(path, lines, last_break=True):
     pathlib.Path(path).write_text("\n".join(lines) + ("\n" if last_break else ""), encoding="utf-8")
+
+
+def with_fields(line, values):
+    """A record line of the plug-in (no quoted text in it) with some columns' texts replaced, as
+    they are to stand in the file (quotes included)."""
+    import velomark_log
+    fields = line.split(",")
+    for column, text in values.items():
+        fields[velomark_log.COLUMNS.index(column)] = text
+    return ",".join(fields)

@@ -3,15 +3,12 @@ texts (comma, double quote, CR, LF) are sound, and the logging runs are found wh
 import subprocess
 
 import velomark_log
-from logtool_support import HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, run_tool, write_lines
+from logtool_support import HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, run_tool, with_fields, write_lines
 
-COLUMN = {name: i for i, name in enumerate(velomark_log.COLUMNS)}
 
 
 def with_field(line, column, value):
-    fields = line.split(",")
-    fields[COLUMN[column]] = value
-    return ",".join(fields)
+    return with_fields(line, {column: value})
 
 
 class CheckTest(ScratchTest):
@@ -70,9 +67,8 @@ class CheckTest(ScratchTest):
              True, 5, "out of bit order"),
             ("N/A outside the trailer's numbers", L[:4] + [with_field(L[4], "mass", "N/A")] + L[5:], True, 5,
              "column 39 mass: N/A, which stands only in the trailer's three numbers"),
-            ("N/A after a trailer name", L[:1] + [with_field(with_field(with_field(L[1], "trailerAngle", "N/A"),
-                                                 "trailerPitchAngle", "N/A"), "trailerWheelbase", "N/A")] + L[2:],
-             True, 2, "column 41 trailer: 'Anhänger' before N/A"),
+            ("N/A after a trailer name", L[:1] + [with_fields(L[1], dict.fromkeys(
+                ["trailerAngle", "trailerPitchAngle", "trailerWheelbase"], "N/A"))] + L[2:], True, 2, "column 41 trailer: 'Anhänger' before N/A"),
             ("ID empty with a model", L[:4] + [with_field(L[4], "ID", "")] + L[5:], True, 5,
              "column 3 ID: empty while Model is 'Bus'"),
             ("boolean text", L[:4] + [with_field(L[4], "automaticControl", "manual")] + L[5:], True, 5,
@@ -98,11 +94,8 @@ class CheckTest(ScratchTest):
 
     def test_quoted_host_texts_are_sound_and_one_record_each(self):
         L = self.lines
-        fields = L[4].split(",")
-        fields[COLUMN["description"]] = '"Bus ""Linie 7"", Zürich\r\nnach\nHafen"'
-        fields[COLUMN["Model"]] = '"Bus, lang"'
-        fields[COLUMN["road"]] = '"Rue, Ève"'
-        quoted = ",".join(fields)
+        quoted = with_fields(L[4], {"description": '"Bus ""Linie 7"", Zürich\r\nnach\nHafen"', "Model": '"Bus, lang"',
+                                    "road": '"Rue, Ève"'})
         path = self.planted(L[:4] + [quoted] + L[5:])
         report = velomark_log.check_file(path)
         self.assertEqual([str(f) for f in report.faults], [])
@@ -153,6 +146,9 @@ class CheckTest(ScratchTest):
         self.assertRegex(shown, r"\r\S*long\.csv: \d+% \(\d+ lines\)")
         self.assertIn("\r\x1b[K", shown)
         self.assertIn(": ok: 199", shown)
+        # Not on a terminal: no progress line.
+        status, out, err = run_tool("check", path)
+        self.assertEqual((status, err), (0, ""))
 
     @staticmethod
     def tool_path():

@@ -7,7 +7,7 @@ import numpy as np
 import pandas as pd
 
 import velomark_log
-from logtool_support import DRIVES, HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, write_lines
+from logtool_support import DRIVES, HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, with_fields, write_lines
 from velomark_log import schema
 
 # Replay field -> columns (docs/scenarios.md), and whether the host holds it as a Single.
@@ -118,14 +118,10 @@ class LoadTest(ScratchTest):
     def test_quoted_host_texts_and_a_folder_of_files(self):
         (log,) = run_drive(HOSTILE_DRIVE, self.folder)
         lines = log_lines(log)
-        fields = lines[4].split(",")
-        column = {name: i for i, name in enumerate(velomark_log.COLUMNS)}
-        fields[column["Model"]] = '"Bus, lang"'
-        fields[column["description"]] = '"Bus ""Linie 7"", Zürich\r\nnach\nHafen\r"'
-        fields[column["trailer"]] = '""'
-        fields[column["road"]] = '"Rue, Ève"'
+        record = with_fields(lines[4], {"Model": '"Bus, lang"', "description": '"Bus ""Linie 7"", Zürich\r\nnach\nHafen\r"',
+                                        "trailer": '""', "road": '"Rue, Ève"'})
         quoted = self.folder / "Log_20300101000001_quoted.csv"
-        write_lines(quoted, lines[:4] + [",".join(fields)] + lines[5:])
+        write_lines(quoted, lines[:4] + [record] + lines[5:])
         second = self.folder / "Log_20300101000002_second.csv"
         write_lines(second, lines[:3])
         frame = velomark_log.load(self.folder)

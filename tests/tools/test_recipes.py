@@ -12,7 +12,7 @@ import subprocess
 import pandas as pd
 
 import velomark_log
-from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, write_lines
+from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, with_fields, write_lines
 
 DOC = (ROOT / "docs" / "analysis.md").read_text(encoding="utf-8")
 
@@ -28,14 +28,9 @@ class RecipesTest(ScratchTest):
         super().setUp()
         (self.log,) = run_drive(HOSTILE_DRIVE, self.folder)
         lines = log_lines(self.log)
-        fields = lines[4].split(",")
-        column = {name: i for i, name in enumerate(velomark_log.COLUMNS)}
-        fields[column["description"]] = '"Bus ""7"", Zürich\r\nnach\nHafen"'
-        fields[column["Model"]] = '"Bus, lang"'
-        fields[column["RPM"]] = "NAN"
-        fields[column["mass"]] = "INF"
-        fields[column["dragForce"]] = "-INF"
-        write_lines(self.log.parent / "Log_20300101000000_quoted_0__.csv", lines[:4] + [",".join(fields)] + lines[5:])
+        record = with_fields(lines[4], {"description": '"Bus ""7"", Zürich\r\nnach\nHafen"', "Model": '"Bus, lang"',
+                                        "RPM": "NAN", "mass": "INF", "dragForce": "-INF"})
+        write_lines(self.log.parent / "Log_20300101000000_quoted_0__.csv", lines[:4] + [record] + lines[5:])
         self.expected = velomark_log.load(self.log.parent)
 
     def in_folder(self, code, **names):

@@ -51,7 +51,7 @@ def make_log(path, records):
     with open(path, "w", encoding="utf-8", newline="\n") as file:
         file.write(schema.HEADER + "\n")
         for i in range(records):
-            file.write(f"{(i + 1) * 0.0000371:.15g},{RECORDS[i % 2]}\n")
+            file.write(f"{0.001 + i * 0.0000371:.15g},{RECORDS[i % 2]}\n")
 
 
 def timed(command):

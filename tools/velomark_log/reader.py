@@ -78,6 +78,8 @@ class Progress:
         self.next_time = time.monotonic() + 0.5
 
     def update(self, lines, characters):
+        if not self.enabled:
+            return
         now = time.monotonic()
         if now < self.next_time:
             return
