@@ -146,3 +146,15 @@ class LoadTest(ScratchTest):
         self.assertEqual(len(caught), 1)
         self.assertEqual(len(frame), 29)
         self.assertNotIn(5, frame.index)
+
+    def test_a_file_written_on_windows_reads_the_same(self):
+        # CR LF line breaks and code page 1252, where a character the code page lacks became "?".
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        text = log.read_text(encoding="utf-8")
+        windows = self.folder / "Log_windows.csv"
+        windows.write_bytes(text.replace("\n", "\r\n").encode("cp1252", errors="replace"))
+        self.assertEqual(velomark_log.check_file(windows).faults, [])
+        expected = velomark_log.load(log)
+        for column in ("description", "Model", "trailer", "road"):
+            expected[column] = expected[column].str.replace("☕", "?")
+        pd.testing.assert_frame_equal(velomark_log.load(windows), expected)
