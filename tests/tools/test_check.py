@@ -1,9 +1,12 @@
 """`velomark-log check`: a real log is sound, each planted fault is found at its line, quoted host
 texts (comma, double quote, CR, LF) are sound, and the logging runs are found where Time falls."""
+import pathlib
+import shutil
 import subprocess
+import tempfile
 
 import velomark_log
-from logtool_support import HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, run_tool, with_fields, write_lines
+from logtool_support import HOSTILE_DRIVE, TOOL, ScratchTest, log_lines, run_drive, run_tool, with_fields, write_lines
 
 
 
@@ -14,7 +17,6 @@ def with_field(line, column, value):
 class CheckTest(ScratchTest):
     @classmethod
     def setUpClass(cls):
-        import tempfile, pathlib
         cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
         (cls.log,) = run_drive(HOSTILE_DRIVE, cls.drive_folder)
         cls.lines = log_lines(cls.log)
@@ -24,7 +26,6 @@ class CheckTest(ScratchTest):
 
     @classmethod
     def tearDownClass(cls):
-        import shutil
         shutil.rmtree(cls.drive_folder, ignore_errors=True)
 
     def planted(self, lines, last_break=True):
@@ -139,7 +140,7 @@ class CheckTest(ScratchTest):
         body = [line for line in self.lines[1:] if line]
         write_lines(path, [self.lines[0]] + body * (200_000 // len(body)))
         script = self.folder / "typescript"
-        done = subprocess.run(["script", "-qec", f"/usr/bin/python3 {self.tool_path()} check {path}", str(script)],
+        done = subprocess.run(["script", "-qec", f"/usr/bin/python3 {TOOL} check {path}", str(script)],
                               capture_output=True, stdin=subprocess.DEVNULL)
         shown = done.stdout.decode()
         self.assertEqual(done.returncode, 0, shown)
@@ -149,8 +150,3 @@ class CheckTest(ScratchTest):
         # Not on a terminal: no progress line.
         status, out, err = run_tool("check", path)
         self.assertEqual((status, err), (0, ""))
-
-    @staticmethod
-    def tool_path():
-        from logtool_support import TOOL
-        return TOOL

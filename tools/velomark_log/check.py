@@ -1,7 +1,7 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
 from . import schema
-from .reader import Unreadable, lines, split_fields
+from .reader import lines, split_fields
 
 _FORMS = {
     "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",

@@ -89,10 +89,8 @@ def _plot(args):
             return FAULTS
         frame.insert(len(frame.columns) - 1, "file", path.name)
         frames.append(frame)
-    frame = pd.concat(frames) if len(frames) > 1 else frames[0]
-    if len(frames) == 1:
-        frame = frame.drop(columns="file")
-    plot(frame, args.output, pathlib.Path(args.files[0]).name)
+    frame = pd.concat(frames) if len(frames) > 1 else frames[0].drop(columns="file")
+    plot(frame, args.output, frames[0]["file"].iloc[0])
     runs = len(frame.groupby(["file", "run"]) if "file" in frame.columns else frame.groupby("run"))
     print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file{'s' if len(frames) != 1 else ''}")
     return OK
@@ -145,8 +143,9 @@ def parser():
 
     plot = commands.add_parser("plot", help="draw a drive: paths, speed, pedals, lights",
                                description="Draws one row of panels per logging run of each file: the paths of the "
-                                           "instances (position X/Y, a colour per ID, the car under manual control "
-                                           "drawn thick), their speed, throttle and brake, and their lights over Time.")
+                                           "instances (position X/Y, a colour per ID; when one instance alone is under "
+                                           "manual control, it is the user's car and drawn thick), their speed, throttle and "
+                                           "brake, and their lights over Time.")
     plot.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
     plot.add_argument("-o", "--output", required=True, metavar="OUT", help="the picture to write: .png or .svg")
     plot.set_defaults(handler=_plot)

@@ -17,25 +17,26 @@ def _label(ident, group):
 
 
 def _instances(run):
-    """The run's instances in the order they are first reported, with the instance under manual
-    control (the user's car: the log names no driven car, and a host drives the others) first."""
+    """The run's instances in the order they are first reported, and the ID of the user's car: the
+    log names no driven car, so it is the one instance under manual control, when there is one."""
     keyed = run["ID"].astype("object").where(run["ID"].notna(), None)
     groups = [(ident, run[keyed == ident] if ident is not None else run[keyed.isna()])
               for ident in dict.fromkeys(keyed)]
     manual = [g for g in groups if not g[1]["automaticControl"].all()]
-    automatic = [g for g in groups if g[1]["automaticControl"].all()]
-    return manual + automatic
+    if len(manual) != 1:
+        return groups, None
+    return manual + [g for g in groups if g is not manual[0]], manual[0][0]
 
 
 def _run_panels(axes, run, title):
     paths, speed, controls, lights = axes
     colours = plt.get_cmap("tab10")
-    instances = _instances(run)
+    instances, users_car = _instances(run)
     light_rows = []
     for number, (ident, group) in enumerate(instances):
         colour = colours(number % 10)
-        driven = not group["automaticControl"].all()
-        label = _label(ident, group) + (" (manual: the user's car)" if driven else "")
+        driven = users_car is not None and ident == users_car
+        label = _label(ident, group) + (" (the user's car)" if driven else "")
         listed = number < _MAX_LISTED
         width = 2.6 if driven else 1.2
         paths.plot(group["position X"], group["position Y"], color=colour, linewidth=width,
@@ -51,12 +52,15 @@ def _run_panels(axes, run, title):
                 on = group["lightState"].map(lambda lights, name=light: name in lights)
                 if on.any():
                     light_rows.append((f"{_label(ident, group)}: {light}", group["Time"], on, colour))
-    paths.set_title(f"{title}\npaths (o start, end marked; thick: the user's car)")
+    mark = "thick: the user's car, the one under manual control" if users_car is not None else "end marked"
+    paths.set_title(f"{title}\npaths (o start; {mark})")
     paths.set_xlabel("position X (m)")
     paths.set_ylabel("position Y (m)")
     paths.set_aspect("equal", adjustable="datalim")
     paths.grid(alpha=0.3)
-    paths.legend(fontsize=8, loc="best")
+    unlisted = len(instances) - _MAX_LISTED
+    paths.legend(fontsize=8, loc="best", title=f"and {unlisted} more" if unlisted > 0 else None,
+                 title_fontsize=8)
     speed.set_title("speed")
     speed.set_xlabel("Time (s since logging was switched on)")
     speed.set_ylabel("speed (km/h)")
@@ -80,7 +84,8 @@ def _run_panels(axes, run, title):
     lights.set_ylim(-0.7, max(len(light_rows), 1) - 0.3)
     lights.invert_yaxis()
     lights.set_xlim(speed.get_xlim())
-    lights.set_title("lights on" if light_rows else "lights on: none")
+    listed = f" (the first {_MAX_LISTED} instances)" if len(instances) > _MAX_LISTED else ""
+    lights.set_title(("lights on" if light_rows else "lights on: none") + listed)
     lights.set_xlabel("Time (s)")
     lights.grid(axis="x", alpha=0.3)
 
