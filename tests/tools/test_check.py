@@ -135,10 +135,10 @@ class CheckTest(ScratchTest):
                 self.assertIn(f"usage: velomark-log {command}", out)
 
     def test_a_terminal_sees_a_progress_line_that_is_cleared(self):
-        # A log of 200,000 lines, read under a pseudo-terminal as a user's shell runs it.
+        # A log of 100,000 lines (some 25 MB, a long file), read under a pseudo-terminal as a shell runs it.
         path = self.folder / "long.csv"
         body = [line for line in self.lines[1:] if line]
-        write_lines(path, [self.lines[0]] + body * (200_000 // len(body)))
+        write_lines(path, [self.lines[0]] + body * (100_000 // len(body)))
         script = self.folder / "typescript"
         done = subprocess.run(["script", "-qec", f"/usr/bin/python3 {TOOL} check {path}", str(script)],
                               capture_output=True, stdin=subprocess.DEVNULL)
@@ -146,7 +146,7 @@ class CheckTest(ScratchTest):
         self.assertEqual(done.returncode, 0, shown)
         self.assertRegex(shown, r"\r\S*long\.csv: \d+% \(\d+ lines\)")
         self.assertIn("\r\x1b[K", shown)
-        self.assertIn(": ok: 199", shown)
+        self.assertIn(": ok: 99990 records", shown)
         # Not on a terminal: no progress line.
         status, out, err = run_tool("check", path)
         self.assertEqual((status, err), (0, ""))

@@ -68,14 +68,17 @@ def unquote(field):
 
 
 class Progress:
-    """One line on standard error, rewritten in place, while a long file is read; only on a terminal."""
+    """One line on standard error, rewritten in place, while a long file (LONG_FILE bytes or more)
+    is read; only on a terminal."""
+
+    LONG_FILE = 8 << 20
 
     def __init__(self, path, enabled):
-        self.enabled = enabled
         self.path = path
-        self.size = max(os.path.getsize(path), 1) if enabled else 1
+        self.size = os.path.getsize(path) if enabled else 0
+        self.enabled = enabled and self.size >= self.LONG_FILE
         self.shown = False
-        self.next_time = time.monotonic() + 0.5
+        self.next_time = 0.0
 
     def update(self, lines, characters):
         if not self.enabled:
