@@ -30,6 +30,15 @@ def vxhost():
     return path
 
 
+def node_reader(script):
+    """The path of one of the npm readers' scripts, or a skip when node and the packages are not
+    installed (CTest's fixture tools.node_readers_install installs them)."""
+    folder = os.environ.get("NODE_READERS")
+    if not folder or not shutil.which("node"):
+        raise unittest.SkipTest("node and the npm readers (@duckdb/node-api, tableschema) are not installed")
+    return str(pathlib.Path(folder) / script)
+
+
 def run_drive(scenario, folder):
     """Runs the scenario through vxhost with the data folder inside folder; returns the log files."""
     data = pathlib.Path(folder) / "data"

@@ -6,13 +6,12 @@ import math
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 
 import pandas as pd
 
 import velomark_log
-from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, with_fields, write_lines
+from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, node_reader, run_drive, with_fields, write_lines
 
 DOC = (ROOT / "docs" / "analysis.md").read_text(encoding="utf-8")
 
@@ -68,9 +67,7 @@ class RecipesTest(ScratchTest):
                         self.assertTrue(same, f"{name}: {a!r} != {b!r}")
 
     def test_duckdb_view_over_a_glob_of_files(self):
-        runner = os.environ.get("DUCKDB_RUNNER")
-        if not runner or not shutil.which("node"):
-            self.skipTest("node and the npm package @duckdb/node-api are not installed (CTest's duckdb fixture does it)")
+        runner = node_reader("run_query.mjs")
         sql = recipe("duckdb").replace("'data/Log/*.csv'", f"'{self.log.parent}/*.csv'")
         query = self.folder / "query.sql"
         query.write_text(sql + "\nSELECT * FROM velomark;\n", encoding="utf-8")

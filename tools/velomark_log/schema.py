@@ -39,7 +39,7 @@ def field_pattern(name):
     elif field["type"] == "boolean":
         alternatives += [re.escape(v) for v in field["trueValues"] + field["falseValues"]]
     else:
-        alternatives.append(_grouping_off(field["constraints"]["pattern"]))
+        alternatives.append(_grouping_off(field.get("textPattern") or field["constraints"]["pattern"]))
     alternatives += [re.escape(v) for v in field.get("missingValues", [])]
     return "(?:" + "|".join(f"(?:{a})" for a in alternatives) + ")"
 
@@ -47,12 +47,12 @@ def field_pattern(name):
 def _record_pattern():
     # Two rules join columns: ID is empty only with an empty Model, and the trailer's three numbers
     # are N/A together, and only after an empty trailer name.
-    numbers_of = {n: _grouping_off(FIELD[n]["constraints"]["pattern"]) for n in TRAILER_NUMBERS}
+    numbers_of = {n: _grouping_off(FIELD[n]["textPattern"]) for n in TRAILER_NUMBERS}
     parts, i = [], 0
     while i < len(COLUMNS):
         name = COLUMNS[i]
         if name == "Model":
-            parts.append(f"(?:{TEXT},(?:{_grouping_off(FIELD['ID']['constraints']['pattern'])})|(?:\"\")?,)")
+            parts.append(f"(?:{TEXT},(?:{_grouping_off(FIELD['ID']['textPattern'])})|(?:\"\")?,)")
             i += 2
         elif name == "trailer":
             numbers = ",".join(f"(?:{numbers_of[n]})" for n in TRAILER_NUMBERS)
