@@ -46,7 +46,7 @@ class Report:
             runs += "; ..."
         verdict = "ok" if self.ok else f"{len(self.faults)} fault{'s' if len(self.faults) != 1 else ''}"
         return (f"{self.path}: {verdict}: {self.records} records of {len(ids)} instance"
-                f"{'s' if len(ids) != 1 else ''} (ID {shown}), {len(self.runs)} logging run"
+                f"{'s' if len(ids) != 1 else ''}{f' (ID {shown})' if ids else ''}, {len(self.runs)} logging run"
                 f"{'s' if len(self.runs) != 1 else ''}{' (' + runs + ')' if runs else ''}, "
                 f"{self.empty_lines} empty line{'s' if self.empty_lines != 1 else ''} "
                 f"(objects that are no car instance)")
