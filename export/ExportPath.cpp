@@ -68,8 +68,8 @@ std::u16string Decimal(unsigned value) {
 // A host text as a piece of a file name: each character a name cannot hold becomes "_", so that
 // no text can name another folder or make the name impossible.
 std::u16string NamePiece(std::u16string text) {
-    for (char16_t& c : text)
-        if (!Platform::CanStandInFileName(c)) c = u'_';
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!Platform::CanStandInFileName(text[i])) text[i] = u'_';
     return text;
 }
 
