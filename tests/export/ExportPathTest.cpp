@@ -125,7 +125,12 @@ TEST_F(ExportPath, HostileRoadsAndSessionsNameAFileInTheExportFolder) {
         {u"a:b*c<d>e|f", std::u16string(u"nul\0here\x1F", 9), u"a:b*c<d>e|f_0_nul_here\x1F",
          u"a_b_c_d_e_f_0_nul_here_"},
         {u"..", u"...", u".._0_...", u".._0_..."},
-        {u"\U0001F600 a\xD800z", u"", u"\U0001F600 a\xD800z_0_", u"\U0001F600 a\xD800z_0_"},
+        {u"\U0001F600 emoji", u"", u"\U0001F600 emoji_0_", u"\U0001F600 emoji_0_"},
+#if !defined(_WIN32)
+        // An unpaired surrogate is U+FFFD in the OS's name. (NTFS holds one as it is; Wine, which
+        // the Windows tests run under, cannot.)
+        {u"a\xD800z", u"\xDC00", u"a\xD800z_0_\xDC00", u""},
+#endif
         {x300, u"ABC", std::u16string(225, u'x') + u"_0_ABC", std::u16string(225, u'x') + u"_0_ABC"},
         {e300, u"", std::u16string(114, u'\u00E9') + u"_0_", std::u16string(228, u'\u00E9') + u"_0_"},
         {emoji300, u"", emoji300.substr(0, 2 * 57) + u"_0_", emoji300.substr(0, 2 * 114) + u"_0_"},
@@ -142,6 +147,9 @@ TEST_F(ExportPath, HostileRoadsAndSessionsNameAFileInTheExportFolder) {
         EXPECT_EQ(name, Folder() + u"Log_20210303140509_" + (Windows ? c.windows : c.posix) + u"_.csv") << why;
         EXPECT_LE(Platform::ToNativePath(name.substr(Folder().size())).size(), 255u) << why;
 
+        // Wine keeps a Windows name in a Linux one, UTF-8 of at most 255 bytes: a longer name that
+        // Windows holds cannot be made there.
+        if (Windows && TestHost::Utf8(name.substr(Folder().size())).size() > 255) continue;
         A::p_currentFileName(plugin()) = name;
         ASSERT_NO_THROW(Log(host.drivenCar.get())) << why;
         std::vector<std::filesystem::path> made;
