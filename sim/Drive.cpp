@@ -61,14 +61,15 @@ void Drive::RunAction(const Action& action) {
             app_.Fire<Vx::VxEvent::ScenarioState>(static_cast<Vx::IVxScenarioClass*>(scenarioObject_.get()),
                                                   scenario_.scenario->states[action.index].state);
             break;
-        case StopDriving: {
-            Vx::VxPtr<Vx::IVxCarInstance> car = scene_.Car(scenario_.driven);
-            app_.Fire<Vx::VxEvent::StopDriving>(car.get());
-            mainForm_->context->driven = nullptr;
-            break;
-        }
+        case StopDriving: EndDriving(); break;
         default: break;
     }
+}
+
+void Drive::EndDriving() {
+    Vx::VxPtr<Vx::IVxCarInstance> car = scene_.Car(scenario_.driven);
+    app_.Fire<Vx::VxEvent::StopDriving>(car.get());
+    mainForm_->context->driven = nullptr;
 }
 
 void Drive::FirePasses() {
@@ -97,6 +98,12 @@ DriveResult Drive::Run(const DriveOptions& options) {
     const Widgets::TWindowSystemScope installed(user);
 
     for (std::int64_t step = 0; step <= lastStep; ++step) {
+        if (options.stopRequested && options.stopRequested()) {
+            // Driving ends here as the user ends it, so that a plug-in stops its logging.
+            if (mainForm_->context->driven) EndDriving();
+            result.stoppedEarly = true;
+            break;
+        }
         const double t = static_cast<double>(step) / rate;
         scene_.Advance(t, step == 0 ? 0.0 : 1.0 / rate);
         FirePasses();
