@@ -114,6 +114,7 @@ int RunDrive(const RunArguments& args) {
     if (terminal) std::printf("\r%60s\r", "");
 
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
+    app->Errors().ReportRepeats();
     const auto changed = before.ChangedIn(VxHost::CsvSnapshot::Take(logFolder));
 
     const int stopSignal = VxHost::StopSignals::Received();
