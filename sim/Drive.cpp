@@ -88,7 +88,7 @@ void Drive::FirePasses() {
 DriveResult Drive::Run(const DriveOptions& options) {
     using Clock = std::chrono::steady_clock;
     const double rate = scenario_.stepsPerSecond;
-    const auto lastStep = static_cast<std::int64_t>(std::llround(scenario_.duration * rate));
+    const std::int64_t lastStep = LastStep(scenario_);
     const auto started = Clock::now();
     auto lastProgress = started;
     DriveResult result;
@@ -106,6 +106,8 @@ DriveResult Drive::Run(const DriveOptions& options) {
         }
         const double t = static_cast<double>(step) / rate;
         scene_.Advance(t, step == 0 ? 0.0 : 1.0 / rate);
+        for (const std::string& failure : scene_.ReplayFailures())
+            *options.notes << "vxhost: " << failure << " (its last values hold from here on)\n";
         FirePasses();
         while (nextAction < actions_.size() && actions_[nextAction].step <= step) RunAction(actions_[nextAction++]);
         app_.Fire<Vx::VxEvent::TimeStep>(t);

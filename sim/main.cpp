@@ -128,7 +128,8 @@ int RunDrive(const RunArguments& args) {
               << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
     if (changed.empty()) std::cout << "CSV files written: none\n";
     else std::cout << "CSV files written:\n";
-    for (const auto& file : changed) std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << " lines\n";
+    for (const auto& file : changed)
+        std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
     if (stopSignal != 0) return VxHost::StopSignals::ExitStatus(stopSignal);
     return app->Errors().Count() > 0 ? ExitCallbackRaised : 0;
 }
