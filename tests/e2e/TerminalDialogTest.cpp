@@ -97,6 +97,23 @@ TEST(TerminalDialog, EscapeOrTheEndOfInputKeepTheEarlierSession) {
     }
 }
 
+// Ctrl-C in the dialog closes it and interrupts vxhost as SIGINT does: the drive ends after that
+// step (before the second start of logging), with its summary and exit status 130.
+TEST(TerminalDialog, CtrlCClosesTheDialogAndEndsTheDriveInOrder) {
+    TempFolder folder;
+    nlohmann::json s = TwoProfileDrive();
+    s["user"] = {{"answers", {{{"text", "ABC-7"}, {"then", "enter"}}}}};
+    folder.Write("drive.json", s.dump());
+    TerminalHost host(folder.Path(), {"run", "drive.json", "--data-folder", "data"});
+    ASSERT_TRUE(host.WaitFor(Hint)) << host.Output();
+    host.Type("XYZ");
+    ASSERT_TRUE(host.WaitFor("[XYZ ")) << host.Output();
+    host.Type("\x03");
+    ASSERT_EQ(host.Finish(), 130) << host.Output();
+    EXPECT_NE(host.Output().find("Drive stopped by signal 2: "), std::string::npos) << host.Output();
+    EXPECT_EQ(Sessions(folder.Path()), std::set<std::string>{"ABC-7"}) << host.Output();
+}
+
 #endif
 
 }  // namespace
