@@ -118,12 +118,13 @@ int RunDrive(const RunArguments& args) {
     const auto changed = before.ChangedIn(VxHost::CsvSnapshot::Take(logFolder));
 
     const int stopSignal = VxHost::StopSignals::Received();
-    if (result.stoppedEarly)
-        std::cout << "Drive stopped by signal " << stopSignal << ": " << result.steps << " steps, "
-                  << static_cast<double>(std::max<std::int64_t>(result.steps - 1, 0)) / scenario.stepsPerSecond << " of " << scenario.duration
-                  << " simulated seconds\n";
-    else
+    if (result.stoppedEarly) {
+        const double reached = static_cast<double>(std::max<std::int64_t>(result.steps - 1, 0)) / scenario.stepsPerSecond;
+        std::cout << "Drive stopped by signal " << stopSignal << ": " << result.steps << " steps, " << reached << " of "
+                  << scenario.duration << " simulated seconds\n";
+    } else {
         std::cout << "Drive finished: " << result.steps << " steps, " << scenario.duration << " simulated seconds\n";
+    }
     std::cout << "Log reports of kind-0 car instances: " << result.carReports << "\n"
               << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
     if (changed.empty()) std::cout << "CSV files written: none\n";
