@@ -61,14 +61,15 @@ void Drive::RunAction(const Action& action) {
             app_.Fire<Vx::VxEvent::ScenarioState>(static_cast<Vx::IVxScenarioClass*>(scenarioObject_.get()),
                                                   scenario_.scenario->states[action.index].state);
             break;
-        case StopDriving: {
-            Vx::VxPtr<Vx::IVxCarInstance> car = scene_.Car(scenario_.driven);
-            app_.Fire<Vx::VxEvent::StopDriving>(car.get());
-            mainForm_->context->driven = nullptr;
-            break;
-        }
+        case StopDriving: EndDriving(); break;
         default: break;
     }
+}
+
+void Drive::EndDriving() {
+    Vx::VxPtr<Vx::IVxCarInstance> car = scene_.Car(scenario_.driven);
+    app_.Fire<Vx::VxEvent::StopDriving>(car.get());
+    mainForm_->context->driven = nullptr;
 }
 
 void Drive::FirePasses() {
@@ -87,7 +88,7 @@ void Drive::FirePasses() {
 DriveResult Drive::Run(const DriveOptions& options) {
     using Clock = std::chrono::steady_clock;
     const double rate = scenario_.stepsPerSecond;
-    const auto lastStep = static_cast<std::int64_t>(std::llround(scenario_.duration * rate));
+    const std::int64_t lastStep = LastStep(scenario_);
     const auto started = Clock::now();
     auto lastProgress = started;
     DriveResult result;
@@ -97,8 +98,16 @@ DriveResult Drive::Run(const DriveOptions& options) {
     const Widgets::TWindowSystemScope installed(user);
 
     for (std::int64_t step = 0; step <= lastStep; ++step) {
+        if (options.stopRequested && options.stopRequested()) {
+            // Driving ends here as the user ends it, so that a plug-in stops its logging.
+            if (mainForm_->context->driven) EndDriving();
+            result.stoppedEarly = true;
+            break;
+        }
         const double t = static_cast<double>(step) / rate;
         scene_.Advance(t, step == 0 ? 0.0 : 1.0 / rate);
+        for (const std::string& failure : scene_.ReplayFailures())
+            *options.notes << "vxhost: " << failure << " (its last values hold from here on)\n";
         FirePasses();
         while (nextAction < actions_.size() && actions_[nextAction].step <= step) RunAction(actions_[nextAction++]);
         app_.Fire<Vx::VxEvent::TimeStep>(t);

@@ -23,11 +23,15 @@ struct DriveOptions {
     // such a dialog is closed by its close box, and a line on notes says so).
     Widgets::IWindowSystem* person = nullptr;
     std::ostream* notes = &std::cerr;
+    // Asked before each step whether the drive is to stop early; then driving ends there (event 56
+    // with the driven car, as when the user stops driving) and Run returns.
+    std::function<bool()> stopRequested;
 };
 
 struct DriveResult {
     std::int64_t steps = 0;
     std::int64_t carReports = 0;  // reports of kind-0 car instances to the log callbacks
+    bool stoppedEarly = false;    // stopRequested ended the drive before its last step
 };
 
 // The host side of a drive. The plug-in is loaded between construction and Run.
@@ -47,6 +51,7 @@ private:
         std::size_t index;
     };
     void RunAction(const Action& action);
+    void EndDriving();
     void FirePasses();
 
     const Scenario& scenario_;

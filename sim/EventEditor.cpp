@@ -295,6 +295,7 @@ int RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err) {
 
     const int status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
+    app->Errors().ReportRepeats();
     if (status == 0 && app->Errors().Count() > 0) return ExitCallbackRaised;
     return status;
 }

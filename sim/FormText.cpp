@@ -20,7 +20,7 @@ struct Frame {
 constexpr Frame UnicodeFrame{U'─', U'│', U'┌', U'┐', U'└', U'┘'};
 constexpr Frame AsciiFrame{U'-', U'|', U'+', U'+', U'+', U'+'};
 
-std::u32string Text(const std::u16string& text) {
+std::u32string Text(std::u16string_view text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -32,6 +32,16 @@ std::u32string Text(const std::u16string& text) {
         }
     }
     return out;
+}
+
+// The last count characters of text (a surrogate pair is one), as Text gives them.
+std::u32string TextTail(std::u16string_view text, std::size_t count) {
+    auto high = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
+    auto low = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
+    std::size_t start = text.size();
+    for (std::size_t n = 0; start > 0 && n < count; ++n)
+        start -= start >= 2 && low(text[start - 1]) && high(text[start - 2]) ? 2 : 1;
+    return Text(text.substr(start));
 }
 
 int Columns(int pixels) { return static_cast<int>(std::lround(static_cast<double>(pixels) / PixelsPerColumn)); }
@@ -96,7 +106,9 @@ Block Field(const std::u32string& shown, int widthPixels, std::u32string tail, b
 Block DrawControl(const Widgets::TControl& control, const Widgets::TForm& form, const Frame& frame) {
     const bool focused = form.ActiveControl() == &control;
     if (const auto* edit = dynamic_cast<const Widgets::TEdit*>(&control)) {
-        const std::u32string text = Text(edit->Text());
+        // Only the end of a long text is in sight: the rest is not even converted, so that each
+        // picture costs the field's width, not the text's length.
+        const std::u32string text = TextTail(edit->Text(), static_cast<std::size_t>(std::max(8, Columns(edit->Width()))));
         return Field(text.empty() ? Text(edit->TextHint()) : text, edit->Width(), U"", focused, text.size());
     }
     if (const auto* list = dynamic_cast<const Widgets::TComboBox*>(&control))

@@ -92,18 +92,18 @@ std::optional<std::string> JsonValue::StringOrNull() const {
     return value_->get<std::string>();
 }
 
-std::vector<JsonValue> JsonValue::Array() const {
+JsonArray JsonValue::Array() const {
     if (!value_->is_array()) Expected("an array");
-    std::vector<JsonValue> items;
-    items.reserve(value_->size());
-    for (std::size_t i = 0; i < value_->size(); ++i)
-        items.emplace_back((*value_)[i], path_ + "[" + std::to_string(i) + "]", place_);
-    return items;
+    return JsonArray(*this);
 }
 
-std::vector<JsonValue> JsonValue::NonEmptyArray() const {
+JsonArray JsonValue::NonEmptyArray() const {
     if (!value_->is_array() || value_->empty()) Expected("a non-empty array");
-    return Array();
+    return JsonArray(*this);
+}
+
+JsonValue JsonArray::operator[](std::size_t index) const {
+    return JsonValue((*self_.value_)[index], self_.path_ + "[" + std::to_string(index) + "]", self_.place_);
 }
 
 JsonObject JsonValue::Object() const { return JsonObject(*this); }
@@ -136,20 +136,33 @@ void JsonObject::Finish() const {
     }
 }
 
-nlohmann::json ParseJson(const std::string& text, const std::string& place, int firstLine) {
+namespace {
+
+// The line and column of the byte at offset end of what next gives, byte by byte (-1 at its end).
+template <class NextByte>
+std::pair<int, std::size_t> Position(NextByte next, std::size_t end, int firstLine) {
+    int line = firstLine;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const int c = next();
+        if (c < 0) break;
+        if (c == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, end - lineStart + 1};
+}
+
+// Parses with parse and turns the parser's failures into InputError naming place; position gives
+// the line and column of a byte offset.
+template <class Parse, class PositionOf>
+nlohmann::json ParseNaming(const std::string& place, Parse parse, PositionOf position) {
     try {
-        return nlohmann::json::parse(text);
+        return parse();
     } catch (const nlohmann::json::parse_error& e) {
         // e.byte counts from 1 and points at the character where reading stopped.
-        std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        int line = firstLine;
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < end; ++i)
-            if (text[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        const std::size_t column = end - lineStart + 1;
+        const auto [line, column] = position(e.byte == 0 ? 0 : e.byte - 1);
         std::string reason = e.what();
         // Keep the parser's reason, without its own position prefix.
         if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
@@ -161,6 +174,32 @@ nlohmann::json ParseJson(const std::string& text, const std::string& place, int 
         if (auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
         throw InputError(place + ": invalid JSON: " + reason);
     }
+}
+
+}  // namespace
+
+nlohmann::json ParseJson(const std::string& text, const std::string& place, int firstLine) {
+    return ParseNaming(
+        place, [&] { return nlohmann::json::parse(text); },
+        [&](std::size_t end) {
+            std::size_t i = 0;
+            return Position([&] { return i < text.size() ? static_cast<unsigned char>(text[i++]) : -1; },
+                            std::min(end, text.size()), firstLine);
+        });
+}
+
+nlohmann::json ParseJsonFile(const std::string& path) {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(Utf8Path(path), ec)) throw InputError(path + ": cannot be read");
+    nlohmann::json doc = ParseNaming(
+        path, [&] { return nlohmann::json::parse(in); },
+        [&](std::size_t end) {
+            std::ifstream again(Utf8Path(path), std::ios::binary);
+            return Position([&] { return again.get(); }, end, 1);
+        });
+    if (in.bad()) throw InputError(path + ": cannot be read");
+    return doc;
 }
 
 std::string ReadWholeFile(const std::string& path) {

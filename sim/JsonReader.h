@@ -14,14 +14,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/OneLine.h"
+
 namespace VxHost {
 
 // An input file that cannot be used; what() is the whole message for the user.
 class InputError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // The message is kept on one line, whatever names from the file it quotes.
+    explicit InputError(const std::string& message) : std::runtime_error(OneLine(message)) {}
 };
 
+class JsonArray;
 class JsonObject;
 
 // One JSON value and where it was found: the file, a line for files of JSON lines, and its path
@@ -40,8 +44,8 @@ public:
     std::optional<std::string> StringOrNull() const;
     bool IsNull() const { return value_->is_null(); }
     bool IsArray() const { return value_->is_array(); }
-    std::vector<JsonValue> Array() const;
-    std::vector<JsonValue> NonEmptyArray() const;
+    JsonArray Array() const;
+    JsonArray NonEmptyArray() const;
     JsonObject Object() const;
 
     const std::string& Path() const noexcept { return path_; }
@@ -51,10 +55,43 @@ public:
     [[noreturn]] void Fail(std::string_view message) const;
 
 private:
+    friend class JsonArray;
     friend class JsonObject;
     const nlohmann::json* value_;
     std::string path_;
     std::shared_ptr<const std::string> place_;
+};
+
+// The elements of a JSON array, each made as it is asked for: a long array costs no memory of its
+// own beyond the document.
+class JsonArray {
+public:
+    class Iterator {
+    public:
+        Iterator(const JsonArray& array, std::size_t at) noexcept : array_(&array), at_(at) {}
+        JsonValue operator*() const { return (*array_)[at_]; }
+        Iterator& operator++() noexcept {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const noexcept { return at_ != other.at_; }
+
+    private:
+        const JsonArray* array_;
+        std::size_t at_;
+    };
+
+    std::size_t size() const noexcept { return self_.value_->size(); }
+    bool empty() const noexcept { return self_.value_->empty(); }
+    // The element at index, which must be below size().
+    JsonValue operator[](std::size_t index) const;
+    Iterator begin() const noexcept { return Iterator(*this, 0); }
+    Iterator end() const noexcept { return Iterator(*this, size()); }
+
+private:
+    friend class JsonValue;
+    explicit JsonArray(JsonValue self) : self_(std::move(self)) {}
+    JsonValue self_;
 };
 
 // A JSON object whose fields are taken one by one; Finish rejects the fields that were not taken.
@@ -76,6 +113,10 @@ private:
 
 // Parses text as one JSON document. A syntax error raises "<place>:<line>:<column>: invalid JSON: ...".
 nlohmann::json ParseJson(const std::string& text, const std::string& place, int firstLine = 1);
+
+// Parses a file as one JSON document, read as the parser goes (the text is not kept beside the
+// document). Raises InputError naming the file when it cannot be read, and as ParseJson does.
+nlohmann::json ParseJsonFile(const std::string& path);
 
 // The whole content of a file; raises InputError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

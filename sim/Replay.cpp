@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Utf.h"
+#include "sim/Files.h"
 
 namespace VxHost {
 
@@ -109,46 +110,43 @@ void ApplyReplay(const ReplayLine& line, CarState& state) {
         if (line.given & (std::uint64_t{1} << i)) Fields[i].copy(line.values, state);
 }
 
-std::vector<ReplayLine> LoadReplay(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
-    std::vector<ReplayLine> lines;
-    std::size_t start = 0;
-    int lineNumber = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
+ReplayReader::ReplayReader(std::string path) : path_(std::move(path)), in_(Utf8Path(path_), std::ios::binary) {
+    std::error_code ec;
+    if (!in_ || std::filesystem::is_directory(Utf8Path(path_), ec)) throw InputError(path_ + ": cannot be read");
+}
+
+bool ReplayReader::Next() {
+    std::string line;
+    while (std::getline(in_, line)) {
+        ++lineNumber_;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
 
-        const nlohmann::json doc = ParseJson(line, path, lineNumber);
-        auto place = std::make_shared<const std::string>(path + ":" + std::to_string(lineNumber));
+        const nlohmann::json doc = ParseJson(line, path_, lineNumber_);
+        auto place = std::make_shared<const std::string>(path_ + ":" + std::to_string(lineNumber_));
         JsonObject object = JsonValue(doc, "", place).Object();
-        ReplayLine replay;
+        // A getter that this line does not give keeps the value the lines before gave it.
+        ReplayLine next = current_;
         for (std::size_t i = 0; i < Fields.size(); ++i) {
             if (auto v = object.Optional(Fields[i].name)) {
-                Fields[i].read(*v, replay.values);
-                replay.given |= std::uint64_t{1} << i;
+                Fields[i].read(*v, next.values);
+                next.given |= std::uint64_t{1} << i;
             }
         }
         object.Finish();
-        // A getter that this line does not give keeps the value the lines before gave it.
-        if (!lines.empty()) {
-            const ReplayLine& before = lines.back();
-            for (std::size_t i = 0; i < Fields.size(); ++i) {
-                const std::uint64_t bit = std::uint64_t{1} << i;
-                if ((before.given & bit) && !(replay.given & bit)) {
-                    Fields[i].copy(before.values, replay.values);
-                    replay.given |= bit;
-                }
-            }
-        }
-        lines.push_back(std::move(replay));
+        current_ = std::move(next);
+        return true;
     }
-    if (lines.empty()) throw InputError(path + ": expected at least one line of recorded states, found none");
-    return lines;
+    // A folder, or a disk that fails, is no file of lines.
+    if (in_.bad() || !in_.eof()) throw InputError(path_ + ": cannot be read");
+    return false;
+}
+
+void CheckReplay(const std::string& path, std::int64_t steps) {
+    ReplayReader reader(path);
+    if (!reader.Next()) throw InputError(path + ": expected at least one line of recorded states, found none");
+    for (std::int64_t step = 1; step < steps && reader.Next(); ++step) {
+    }
 }
 
 }  // namespace VxHost

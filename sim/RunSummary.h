@@ -11,26 +11,32 @@ namespace VxHost {
 
 class CsvSnapshot {
 public:
-    // Records size and modification time of every .csv file directly in folder (none if missing).
+    // Records size, modification time and the last byte of every .csv file directly in folder
+    // (none if missing).
     static CsvSnapshot Take(const std::filesystem::path& folder);
 
     struct Changed {
         std::filesystem::path path;
         std::int64_t lines;
+        bool added;  // the file was there before and lines are the ones added to it
     };
-    // The files of later that are new or have changed since this snapshot, by name, with their lines.
+    // The files of later that are new or have changed since this snapshot, by name. A new file's
+    // lines are all of its lines; a file that was there gets the lines after its old end, read from
+    // there on, so that adding to a large file costs no more than writing a new one.
     std::vector<Changed> ChangedIn(const CsvSnapshot& later) const;
 
 private:
     struct Stamp {
         std::uintmax_t size;
         std::filesystem::file_time_type time;
+        bool endsWithLineBreak;  // an empty file counts as ending with one
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
     std::map<std::filesystem::path, Stamp> files_;
 };
 
-// The number of line breaks in a file, plus one for a last line without its own.
-std::int64_t CountLines(const std::filesystem::path& file);
+// The number of line breaks in a file from byte offset from on, plus one for a last line without
+// its own (when there is anything from there on).
+std::int64_t CountLines(const std::filesystem::path& file, std::uintmax_t from = 0);
 
 }  // namespace VxHost

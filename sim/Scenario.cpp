@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "sim/Files.h"
 
@@ -19,7 +20,7 @@ double ReadTime(const JsonValue& v) {
 }
 
 template <class Item>
-void RequireAscendingTimes(const std::vector<JsonValue>& values, const std::vector<Item>& items) {
+void RequireAscendingTimes(const JsonArray& values, const std::vector<Item>& items) {
     for (std::size_t i = 1; i < items.size(); ++i)
         if (items[i].time < items[i - 1].time) values[i].Fail("times must not decrease from one item to the next");
 }
@@ -43,6 +44,7 @@ RoadDef ReadRoad(const JsonValue& value) {
     auto line = o.Required("centreLine");
     auto points = line.Array();
     if (points.size() < 2) line.Expected("an array of at least 2 points");
+    r.centreLine.reserve(points.size());
     double length = 0;
     for (const JsonValue& p : points) {
         if (!p.IsArray() || p.Array().size() != 2) p.Expected("a point [x, y]");
@@ -80,14 +82,16 @@ ControlsKeyframe ReadControls(const JsonValue& value) {
     return k;
 }
 
-std::size_t FindRoad(const Scenario& s, const JsonValue& value) {
+// Roads by name, for finding each instance's road in one look.
+using RoadIndex = std::unordered_map<std::string, std::size_t>;
+
+std::size_t FindRoad(const RoadIndex& roads, const JsonValue& value) {
     const std::string name = value.String();
-    for (std::size_t i = 0; i < s.roads.size(); ++i)
-        if (s.roads[i].name == name) return i;
+    if (auto found = roads.find(name); found != roads.end()) return found->second;
     value.Fail("no road named \"" + name + "\" in roads");
 }
 
-InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s) {
+InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s, const RoadIndex& roads) {
     JsonObject o = value.Object();
     InstanceDef in;
     in.id = static_cast<std::int64_t>(index) + 1;
@@ -102,7 +106,7 @@ InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenar
         in.trailer = TrailerDef{t.Required("name").String(), t.Required("wheelbase").NumberAtLeast(0.0)};
         t.Finish();
     }
-    in.road = FindRoad(s, o.Required("road"));
+    in.road = FindRoad(roads, o.Required("road"));
     const RoadDef& road = s.roads[in.road];
     if (auto v = o.Optional("startDistance")) in.startDistance = v->NumberAtLeast(0.0);
     if (auto v = o.Optional("lane")) in.lane = static_cast<int>(v->Integer(1, road.lanes));
@@ -133,7 +137,7 @@ InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenar
         if (!in.carInstance) v->Fail("only a car instance can replay recorded states");
         auto base = Utf8Path(s.file).parent_path();
         in.replayFile = PathText(base / Utf8Path(file));
-        in.replay = LoadReplay(in.replayFile);
+        CheckReplay(in.replayFile, LastStep(s) + 1);
     }
     o.Finish();
     return in;
@@ -207,7 +211,7 @@ UserDef ReadUser(const JsonValue& value) {
 }  // namespace
 
 Scenario LoadScenario(const std::string& path) {
-    const nlohmann::json doc = ParseJson(ReadWholeFile(path), path);
+    const nlohmann::json doc = ParseJsonFile(path);
     Scenario s;
     s.file = path;
     JsonObject root = JsonValue(doc, "", std::make_shared<const std::string>(path)).Object();
@@ -219,20 +223,21 @@ Scenario LoadScenario(const std::string& path) {
     if (auto v = root.Optional("stepsPerSecond")) s.stepsPerSecond = static_cast<int>(v->Integer(1, 1000));
 
     auto roads = root.Required("roads");
+    RoadIndex roadIndex;
     for (const JsonValue& r : roads.NonEmptyArray()) {
         s.roads.push_back(ReadRoad(r));
-        for (std::size_t i = 0; i + 1 < s.roads.size(); ++i)
-            if (s.roads[i].name == s.roads.back().name) r.Fail("a second road named \"" + s.roads[i].name + "\"");
+        if (!roadIndex.emplace(s.roads.back().name, s.roads.size() - 1).second)
+            r.Fail("a second road named \"" + s.roads.back().name + "\"");
     }
 
     auto instances = root.Required("instances");
     auto items = instances.NonEmptyArray();
+    std::unordered_map<std::int64_t, std::size_t> byId;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        s.instances.push_back(ReadInstance(items[i], i, s));
-        for (std::size_t j = 0; j < i; ++j)
-            if (s.instances[j].id == s.instances[i].id)
-                items[i].Fail("the id " + std::to_string(s.instances[i].id) + " is already used by instances[" +
-                              std::to_string(j) + "]");
+        s.instances.push_back(ReadInstance(items[i], i, s, roadIndex));
+        if (auto [used, fresh] = byId.emplace(s.instances[i].id, i); !fresh)
+            items[i].Fail("the id " + std::to_string(s.instances[i].id) + " is already used by instances[" +
+                          std::to_string(used->second) + "]");
     }
     auto driven = std::count_if(s.instances.begin(), s.instances.end(), [](const InstanceDef& in) { return in.driven; });
     if (driven != 1)

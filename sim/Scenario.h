@@ -2,6 +2,7 @@
 // and what the user does.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,8 +60,7 @@ struct InstanceDef {
     std::vector<ControlsKeyframe> controls;
     bool automatic = false;
     double mass = 1200, wheelbase = 2.6, drag = 0.4;
-    std::string replayFile;  // empty: no replay
-    std::vector<ReplayLine> replay;
+    std::string replayFile;  // empty: no replay; its lines are read as the drive goes
 };
 
 struct PluginEntryDef {
@@ -109,6 +109,9 @@ struct Scenario {
     std::optional<ScenarioDef> scenario;
     UserDef user;
 };
+
+// The number of the drive's last step: it has LastStep + 1 steps, at times 0, 1/rate, ...
+inline std::int64_t LastStep(const Scenario& s) { return std::llround(s.duration * s.stepsPerSecond); }
 
 // Reads and checks a scenario file and the replay files it names. Raises InputError with one
 // message naming the file, the place and what was expected.

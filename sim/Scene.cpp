@@ -31,6 +31,7 @@ Scene::Scene(const Scenario& scenario) {
         } else {
             in.object = Vx::VxMake<SimObject>(def.id);
         }
+        if (!def.replayFile.empty()) in.replay = std::make_unique<ReplayReader>(def.replayFile);
         candidates_[i] = LogCandidate{in.object.get(), def.kind, def.carInstance, {}};
     }
 }
@@ -73,16 +74,30 @@ void Scene::FindPasses(std::size_t index, Instance& in) {
     in.lastDistance = s.distanceAlongRoad;
 }
 
+void Scene::TakeReplayLine(Instance& in) {
+    if (in.replayEnded) return;
+    try {
+        // One line per step; after the last one its values hold to the end.
+        in.replayEnded = !in.replay->Next();
+    } catch (const InputError& e) {
+        in.replayEnded = true;
+        replayFailures_.emplace_back(e.what());
+    }
+}
+
 void Scene::Advance(double t, double dt) {
     passes_.clear();
+    replayFailures_.clear();
     for (std::size_t i = 0; i < instances_.size(); ++i) {
         Instance& in = instances_[i];
         CarState& state = in.State();
         in.motion->Advance(t, dt, state);
-        const auto& replay = in.def->replay;
-        if (!replay.empty()) ApplyReplay(replay[std::min(in.step, replay.size() - 1)], state);
+        if (in.replay) {
+            TakeReplayLine(in);
+            ApplyReplay(in.replay->Current(), state);
+        }
         // Names change only through recorded states; kinematic instances resolve them once.
-        if (in.step == 0 || !replay.empty()) Resolve(in);
+        if (in.step == 0 || in.replay) Resolve(in);
         FindPasses(i, in);
         candidates_[i].position = state.position;
         ++in.step;

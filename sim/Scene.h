@@ -38,6 +38,9 @@ public:
     const Vx::VxPtr<Vx::IVxObject>& Object(std::size_t i) const { return instances_[i].object; }
     // Nil for an instance that is not a car instance.
     const Vx::VxPtr<SimCar>& Car(std::size_t i) const { return instances_[i].car; }
+    // The replay files that could no longer be read during the last Advance (changed since they
+    // were checked), one message each; those instances keep their last recorded values.
+    const std::vector<std::string>& ReplayFailures() const noexcept { return replayFailures_; }
 
 private:
     struct Instance {
@@ -46,6 +49,8 @@ private:
         Vx::VxPtr<SimCar> car;
         Vx::VxPtr<Vx::IVxObject> object;
         CarState plainState;  // the state of an instance that is not a car instance
+        std::unique_ptr<ReplayReader> replay;  // nil: no replay
+        bool replayEnded = false;              // its last line was taken: its values hold
         std::size_t step = 0;
         std::optional<std::u16string> lastRoad;
         double lastDistance = 0;
@@ -59,6 +64,7 @@ private:
     Vx::VxPtr<SimModel> Model(const std::optional<std::u16string>& name);
     Vx::VxPtr<SimRoad> Road(const std::optional<std::u16string>& name);
     void Resolve(Instance& in);
+    void TakeReplayLine(Instance& in);
     void FindPasses(std::size_t index, Instance& in);
 
     std::map<std::u16string, Vx::VxPtr<SimRoad>> roads_;
@@ -67,6 +73,7 @@ private:
     std::vector<Instance> instances_;
     std::vector<LogCandidate> candidates_;
     std::vector<Pass> passes_;
+    std::vector<std::string> replayFailures_;
 };
 
 }  // namespace VxHost

@@ -1,6 +1,7 @@
 // vxhost: a reference host that loads a plug-in library and drives it.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "sim/PluginLibrary.h"
 #include "sim/RunSummary.h"
 #include "sim/Scenario.h"
+#include "sim/StopSignals.h"
 #include "sim/TerminalDialogs.h"
 
 namespace {
@@ -88,6 +90,8 @@ int RunDrive(const RunArguments& args) {
     app->SetDataFolder(Platform::FromUtf8(VxHost::PathText(data)));
     VxHost::Drive drive(scenario, *app);
     InstalledServices services(*app);
+    // From the plug-in's load on, a request to end vxhost lets the drive end in order.
+    const VxHost::StopSignals stopSignals;
 
     if (!plugin.Start(args.plugin, error)) {
         std::cerr << "vxhost: " << error << "\n";
@@ -105,24 +109,36 @@ int RunDrive(const RunArguments& args) {
     if (terminal) options.progress = [&](double t, std::int64_t records) { ShowProgress(t, scenario.duration, records); };
     VxHost::TerminalDialogs person;
     if (Platform::StandardInputIsTerminal()) options.person = &person;
+    options.stopRequested = [] { return VxHost::StopSignals::Received() != 0; };
     const VxHost::DriveResult result = drive.Run(options);
     if (terminal) std::printf("\r%60s\r", "");
 
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
+    app->Errors().ReportRepeats();
     const auto changed = before.ChangedIn(VxHost::CsvSnapshot::Take(logFolder));
 
-    std::cout << "Drive finished: " << result.steps << " steps, " << scenario.duration << " simulated seconds\n"
-              << "Log reports of kind-0 car instances: " << result.carReports << "\n"
+    const int stopSignal = VxHost::StopSignals::Received();
+    if (result.stoppedEarly) {
+        const double reached = static_cast<double>(std::max<std::int64_t>(result.steps - 1, 0)) / scenario.stepsPerSecond;
+        std::cout << "Drive stopped by signal " << stopSignal << ": " << result.steps << " steps, " << reached << " of "
+                  << scenario.duration << " simulated seconds\n";
+    } else {
+        std::cout << "Drive finished: " << result.steps << " steps, " << scenario.duration << " simulated seconds\n";
+    }
+    std::cout << "Log reports of kind-0 car instances: " << result.carReports << "\n"
               << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
     if (changed.empty()) std::cout << "CSV files written: none\n";
     else std::cout << "CSV files written:\n";
-    for (const auto& file : changed) std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << " lines\n";
+    for (const auto& file : changed)
+        std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
+    if (stopSignal != 0) return VxHost::StopSignals::ExitStatus(stopSignal);
     return app->Errors().Count() > 0 ? ExitCallbackRaised : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    VxHost::IgnoreFileSizeSignal();
     CLI::App cli{"vxhost: the reference host for driving-simulation plug-ins"};
     cli.require_subcommand(1);
 

@@ -79,7 +79,14 @@ TFormVelomarkUserProfile::TFormVelomarkUserProfile(Widgets::TComponent* AOwner) 
 
 std::string_view TFormVelomarkUserProfile::ClassName() const { return "TFormVelomarkUserProfile"; }
 
-void TFormVelomarkUserProfile::SessionIdEditChange(Widgets::TObject*) { session_id = SessionIdEdit->Text(); }
+void TFormVelomarkUserProfile::SessionIdEditChange(Widgets::TObject*) {
+    // Only what the change touched is copied, so that typing a long session costs its length, not
+    // its square. session_id held the text before the change, unless someone else set it.
+    const std::u16string& text = SessionIdEdit->Text();
+    const Widgets::TEdit::TChange& change = SessionIdEdit->LastChange();
+    if (session_id.size() == change.lengthBefore) session_id.replace(change.kept, std::u16string::npos, text, change.kept);
+    else session_id = text;
+}
 
 void TFormVelomarkUserProfile::ButtonOKClick(Widgets::TObject*) { SetModalResult(Widgets::mrOk); }
 

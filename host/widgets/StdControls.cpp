@@ -1,5 +1,7 @@
 #include "widgets/StdControls.h"
 
+#include <algorithm>
+
 #include "widgets/Layout.h"
 
 namespace Widgets {
@@ -15,7 +17,23 @@ std::string_view TEdit::ClassName() const { return "TEdit"; }
 
 void TEdit::SetText(std::u16string text) {
     if (text == text_) return;
+    lastChange_ = {text_.size(), 0};
     text_ = std::move(text);
+    CallNotifyEvent(onChange_, this);
+}
+
+void TEdit::AppendText(std::u16string_view text) {
+    if (text.empty()) return;
+    lastChange_ = {text_.size(), text_.size()};
+    text_.append(text);
+    CallNotifyEvent(onChange_, this);
+}
+
+void TEdit::EraseEnd(std::size_t count) {
+    count = std::min(count, text_.size());
+    if (count == 0) return;
+    lastChange_ = {text_.size(), text_.size() - count};
+    text_.resize(text_.size() - count);
     CallNotifyEvent(onChange_, this);
 }
 

@@ -1,8 +1,10 @@
 // The standard controls: group box, label, edit, button and drop-down list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "widgets/Controls.h"
@@ -32,6 +34,18 @@ public:
 
     const std::u16string& Text() const noexcept { return text_; }
     void SetText(std::u16string text);
+    // The user's typing at the end of the text and erasing from there, each one change; they cost
+    // what they touch, not the whole text.
+    void AppendText(std::u16string_view text);
+    void EraseEnd(std::size_t count);
+
+    // What the last change left of the text before it: the length it had and how many of its
+    // first characters are still there, so that an OnChange handler that keeps a copy of Text need
+    // copy only what follows them. A SetText keeps none.
+    struct TChange {
+        std::size_t lengthBefore = 0, kept = 0;
+    };
+    const TChange& LastChange() const noexcept { return lastChange_; }
     // The prompt an empty edit shows.
     const std::u16string& TextHint() const noexcept { return textHint_; }
     void SetTextHint(std::u16string hint) { textHint_ = std::move(hint); }
@@ -43,6 +57,7 @@ public:
 
 private:
     std::u16string text_, textHint_;
+    TChange lastChange_;
     TNotifyEvent onChange_;
 };
 

@@ -65,7 +65,7 @@ void Type(TForm& form, std::u16string_view text) {
         // A surrogate pair is one character: one keystroke, one change.
         const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 &&
                           text[i + 1] < 0xE000;
-        edit.SetText(edit.Text() + std::u16string(text.substr(i, pair ? 2 : 1)));
+        edit.AppendText(text.substr(i, pair ? 2 : 1));
         if (pair) ++i;
     }
 }
@@ -73,11 +73,10 @@ void Type(TForm& form, std::u16string_view text) {
 void Erase(TForm& form, std::size_t count) {
     TEdit& edit = FocusedEdit(form);
     for (; count > 0 && !edit.Text().empty(); --count) {
-        std::u16string text = edit.Text();
+        const std::u16string& text = edit.Text();
         const bool pair = text.size() >= 2 && text.back() >= 0xDC00 && text.back() < 0xE000 &&
                           text[text.size() - 2] >= 0xD800 && text[text.size() - 2] < 0xDC00;
-        text.resize(text.size() - (pair ? 2 : 1));
-        edit.SetText(std::move(text));
+        edit.EraseEnd(pair ? 2 : 1);
     }
 }
 

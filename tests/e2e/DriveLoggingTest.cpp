@@ -170,12 +170,14 @@ TEST_F(DriveLogging, AnExceptionFromThePlugInIsReportedAndTheDriveGoesOn) {
     folder_.Write("drive.json", s.dump());
     const HostRun run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "blocker/data"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    // Steps 5 to 10 each report the driven car once: six failed records, one line each.
-    std::size_t reported = 0;
+    // Steps 5 to 10 each report the driven car once: six failed records for one cause, written once
+    // and then counted at the end of the drive.
+    std::vector<std::string> reports;
     for (std::size_t at = run.output.find("vxhost: log report: "); at != std::string::npos;
          at = run.output.find("vxhost: log report: ", at + 1))
-        ++reported;
-    EXPECT_EQ(reported, 6u) << run.output;
+        reports.push_back(run.output.substr(at, run.output.find('\n', at) - at));
+    ASSERT_EQ(reports.size(), 2u) << run.output;
+    EXPECT_EQ(reports[1], reports[0] + " ... and 5 more times") << run.output;
     EXPECT_NE(run.output.find("Exceptions from the plug-in: 6"), std::string::npos) << run.output;
 }
 

@@ -10,6 +10,7 @@
 #  define popen _popen
 #  define pclose _pclose
 #else
+#  include <fcntl.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
 #endif
@@ -57,6 +58,26 @@ HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::st
 #endif
     return run;
 }
+
+#if !defined(_WIN32)
+int StartVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                const std::filesystem::path& outputFile) {
+    std::string program = VXHOST_PATH;
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // The child: only calls that are safe after a fork, then vxhost in its place.
+    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0 || chdir(folder.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+        _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+#endif
 
 // The process number keeps the folders of test programs that run at the same time apart.
 TempFolder::TempFolder() : ScratchFolder("vxhost-e2e-" + std::to_string(ProcessId())) {}

@@ -21,6 +21,14 @@ struct HostRun {
 HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                   const std::string& shellSetup = "");
 
+#if !defined(_WIN32)
+// Starts vxhost with the arguments in folder as a process of its own and returns at once with its
+// process id (-1 when it cannot be started). Its standard output and error go to outputFile, its
+// standard input is /dev/null; the signals come to it as the test's own stand.
+int StartVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                const std::filesystem::path& outputFile);
+#endif
+
 // The whole content of a file, byte for byte.
 std::string ReadBytes(const std::filesystem::path& file);
 

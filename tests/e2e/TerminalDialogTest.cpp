@@ -69,17 +69,21 @@ TEST(TerminalDialog, TheDrawnFormTakesTheTypedSessionIntoTheFileNames) {
     EXPECT_EQ(Sessions(folder.Path()), (std::set<std::string>{"FIRST", "SESS-9"})) << host.Output();
 }
 
-// Escape and the end of input close the dialog by its close box: the session typed into it is
-// dropped and the earlier one goes on. Enter confirms it.
+// Escape, the end of input and Ctrl-C close the dialog by its close box: the session typed into it
+// is dropped and the earlier one goes on. Enter confirms it.
 TEST(TerminalDialog, EscapeOrTheEndOfInputKeepTheEarlierSession) {
     const struct {
         const char* what;
         std::string keys;
         std::set<std::string> sessions;
+        int exitStatus = 0;
     } cases[] = {
         {"Escape", "\x1b", {"ABC-7"}},
         {"Ctrl-D", "\x04", {"ABC-7"}},
         {"Enter", "\r", {"ABC-7", "XYZ"}},
+        // Closes the dialog and interrupts vxhost as SIGINT does: the drive ends in order after
+        // that step, before the second start of logging.
+        {"Ctrl-C", "\x03", {"ABC-7"}, 130},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +96,10 @@ TEST(TerminalDialog, EscapeOrTheEndOfInputKeepTheEarlierSession) {
         host.Type("XYZ");
         ASSERT_TRUE(host.WaitFor("[XYZ ")) << host.Output();
         host.Type(c.keys);
-        ASSERT_EQ(host.Finish(), 0) << host.Output();
+        ASSERT_EQ(host.Finish(), c.exitStatus) << host.Output();
+        if (c.exitStatus != 0) {
+            EXPECT_NE(host.Output().find("Drive stopped by signal 2: "), std::string::npos) << host.Output();
+        }
         EXPECT_EQ(Sessions(folder.Path()), c.sessions) << host.Output();
     }
 }

@@ -81,8 +81,45 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"DeepNestingUnclosed", std::string(100000, '['), "", "bad.json"},
         Hostile{"NullWhereANumberIsRequired", WithDuration("null"), "", "bad.json"},
         Hostile{"ReplayFileIsAFolder", WithReplay("folder.jsonl"), "", "folder.jsonl"},
-        Hostile{"ReplayLineNotAnObject", WithReplay("states.jsonl"), "[1, 2]\n", "states.jsonl"}),
+        Hostile{"ReplayLineNotAnObject", WithReplay("states.jsonl"), "[1, 2]\n", "states.jsonl"},
+        // Names holding control characters are quoted as escapes: the message stays one line.
+        Hostile{"RoadNameWithALineBreak",
+                [] {
+                    nlohmann::json s = E2e::SmallDrive();
+                    s["instances"][0]["road"] = "Ma\nin\x01";
+                    return s.dump();
+                }(),
+                "", "no road named \"Ma\\nin\\x01\""},
+        Hostile{"ReplayFileNameWithALineBreak", WithReplay("sta\r\ntes.jsonl"), "", "sta\\r\\ntes.jsonl"}),
     [](const ::testing::TestParamInfo<Hostile>& param) { return std::string(param.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+#  define VXHOST_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define VXHOST_TEST_ADDRESS_SANITIZER 1
+#  endif
+#endif
+
+// A replay file is read line by line as the drive needs it: one far longer than the drive (its 11
+// lines, then 4 GB the drive never reaches) runs within an address space of 512 MB.
+TEST(HostileReplay, AFileFarLongerThanTheDriveCostsNoMemory) {
+#if defined(VXHOST_TEST_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    E2e::TempFolder folder;
+    folder.Write("drive.json", WithReplay("states.jsonl"));
+    std::string lines;
+    for (int i = 0; i < 11; ++i) lines += "{\"rpm\": " + std::to_string(1000 + i) + "}\n";
+    const auto replay = folder.Write("states.jsonl", lines);
+    std::filesystem::resize_file(replay, std::uintmax_t{4} << 30);  // sparse: costs the disk nothing
+
+    const E2e::HostRun run =
+        E2e::RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}, "ulimit -v 524288 && ");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Drive finished: 11 steps"), std::string::npos) << run.output;
+#endif
+}
 
 }  // namespace
 }  // namespace Reliability

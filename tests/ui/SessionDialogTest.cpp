@@ -112,6 +112,25 @@ TEST_F(SessionDialog, TypingThenErasingThenOkStoresAnEmptySession) {
     EXPECT_EQ(Plugin().driverProfile.session, u"");
 }
 
+// The handler copies only what each change touched; whatever changed the text, and even when
+// session_id was set by someone else in between, session_id is the edit's text after every change.
+TEST_F(SessionDialog, TheSessionFollowsTypingErasingAndTheProgramsChanges) {
+    user.Type(u"ab\U0001F600").Erase(1);
+    WhileShown([](TFormVelomarkUserProfile& d) {
+        EXPECT_EQ(d.session_id, u"ab");
+        d.SessionIdEdit->SetText(u"xyz");
+        EXPECT_EQ(d.session_id, u"xyz");
+    });
+    user.Type(u"1");
+    WhileShown([](TFormVelomarkUserProfile& d) {
+        EXPECT_EQ(d.session_id, u"xyz1");
+        d.session_id = u"q";
+    });
+    user.Type(u"2").Enter();
+    EXPECT_TRUE(Edit());
+    EXPECT_EQ(Plugin().driverProfile.session, u"xyz12");
+}
+
 TEST_F(SessionDialog, EnterInTheEditConfirmsAndTheTextIsStoredAsTyped) {
     user.Type(u"  Demo-7 x\u00e9 ").Enter();
     EXPECT_TRUE(Edit());

@@ -176,6 +176,37 @@ TEST(Edit, EveryChangeOfTheTextRunsOnChange) {
     EXPECT_EQ(counter.changes, 2);
 }
 
+// Typing at the end and erasing from there change only the end, and say so, one change each.
+TEST(Edit, TypingAndErasingAtTheEndTellWhatTheyKept) {
+    TEdit edit(nullptr);
+    ChangeCounter counter;
+    edit.SetOnChange(counter.Handler());
+    struct Step {
+        void (*act)(TEdit&);
+        std::u16string text;
+        int changes;
+        std::size_t lengthBefore, kept;
+    };
+    const Step steps[] = {
+        {[](TEdit& e) { e.AppendText(u"ab"); }, u"ab", 1, 0, 0},
+        {[](TEdit& e) { e.AppendText(u"\U0001F600"); }, u"ab\U0001F600", 2, 2, 2},
+        {[](TEdit& e) { e.AppendText(u""); }, u"ab\U0001F600", 2, 2, 2},
+        {[](TEdit& e) { e.EraseEnd(2); }, u"ab", 3, 4, 2},
+        {[](TEdit& e) { e.EraseEnd(5); }, u"", 4, 2, 0},
+        {[](TEdit& e) { e.EraseEnd(1); }, u"", 4, 2, 0},
+        {[](TEdit& e) { e.AppendText(u"xyz"); }, u"xyz", 5, 0, 0},
+        {[](TEdit& e) { e.SetText(u"xyw"); }, u"xyw", 6, 3, 0},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        steps[i].act(edit);
+        EXPECT_EQ(edit.Text(), steps[i].text);
+        EXPECT_EQ(counter.changes, steps[i].changes);
+        EXPECT_EQ(edit.LastChange().lengthBefore, steps[i].lengthBefore);
+        EXPECT_EQ(edit.LastChange().kept, steps[i].kept);
+    }
+}
+
 TEST(Events, BoundMethodsCompareByObjectAndMethod) {
     ChangeCounter a, b;
     EXPECT_EQ(a.Handler(), a.Handler());

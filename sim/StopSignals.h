@@ -1,0 +1,28 @@
+// The requests to end vxhost that come from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C,
+// Ctrl-Break and the closing of the console window on Windows. The first one only asks: the drive
+// stops after its current step, driving ends, the plug-in is unloaded and the summary printed. A
+// second one ends the process at once.
+#pragma once
+
+namespace VxHost {
+
+// Installs the handlers for its lifetime (one object at a time).
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // The number of the first signal that asked to stop (Ctrl-Break counts as SIGBREAK, the closing
+    // of the console as SIGHUP's 1), or 0 while none has.
+    static int Received() noexcept;
+    // The exit status that tells the caller vxhost ended on that signal: 128 + its number.
+    static int ExitStatus(int signal) noexcept { return 128 + signal; }
+};
+
+// A write beyond the file-size limit fails with its error instead of killing the process, so that
+// the plug-in's failed record is reported and the drive goes on, as a host that logs must allow.
+void IgnoreFileSizeSignal() noexcept;
+
+}  // namespace VxHost

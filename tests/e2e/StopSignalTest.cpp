@@ -1,0 +1,143 @@
+// vxhost asked to end from outside while it logs a long drive, by a second process sending the real
+// signal: the drive ends after its step, the summary is printed, the exit status is 128 + the
+// signal's number and the log file is whole. A second request ends vxhost at once.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "RunHost.h"
+
+namespace E2e {
+namespace {
+
+// Twenty cars logged from the first step, for far longer than a test waits.
+nlohmann::json LongLoggingDrive() {
+    nlohmann::json s = SmallDrive();
+    s["duration"] = 600;
+    s["stepsPerSecond"] = 60;
+    s["roads"][0]["centreLine"] = {{0, 0}, {50000, 0}};
+    for (int id = 2; id <= 20; ++id)
+        s["instances"].push_back({{"id", id}, {"model", "Van"}, {"road", "Main"}, {"startDistance", id * 10},
+                                  {"speedProfile", {{{"time", 0}, {"speed", 50}}}}});
+    s["scenario"] = {{"name", "S"}, {"events", {LogEntryEvent(0, 0, 1)}}};
+    return s;
+}
+
+class StopSignal : public ::testing::Test {
+protected:
+    // Starts the drive and returns once its log file holds records.
+    pid_t StartLogging() {
+        folder_.Write("drive.json", LongLoggingDrive().dump());
+        const pid_t pid = StartVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, Output());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto files = CsvFiles(folder_.Path() / "data" / "Log");
+            std::error_code ec;
+            if (!files.empty() && std::filesystem::file_size(files[0], ec) > 20000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pid;
+    }
+    // The wait status of the process once it ended; it is killed after 30 s.
+    static int WaitForEnd(pid_t pid) {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "vxhost did not end within 30 s of the signal";
+        return status;
+    }
+    std::filesystem::path Output() const { return folder_.Path() / "output.txt"; }
+
+    TempFolder folder_;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class EachStopSignal : public StopSignal, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EachStopSignal, EndsTheDriveInOrderWithItsSummaryAndAWholeLogFile) {
+    const int signal = GetParam().signal;
+    const pid_t pid = StartLogging();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal), 0);
+    const int status = WaitForEnd(pid);
+    const std::string output = ReadBytes(Output());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << output;
+    EXPECT_NE(output.find("Drive stopped by signal " + std::to_string(signal) + ": "), std::string::npos) << output;
+    EXPECT_NE(output.find("Exceptions from the plug-in: 0\n"), std::string::npos) << output;
+
+    std::smatch reports;
+    ASSERT_TRUE(std::regex_search(output, reports, std::regex(R"(Log reports of kind-0 car instances: (\d+)\n)")))
+        << output;
+    const auto files = CsvFiles(folder_.Path() / "data" / "Log");
+    ASSERT_EQ(files.size(), 1u) << output;
+    const std::string bytes = ReadBytes(files[0]);
+    EXPECT_TRUE(bytes.ends_with("\n")) << "the last line is torn";
+    const auto lines = ReadLines(files[0]);
+    // Every report of the steps that ran is a record: the step the signal came in was finished.
+    EXPECT_EQ(lines.size(), 1 + std::stoull(reports[1])) << output;
+    for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(SplitColumns(lines[i]).size(), 59u) << "line " << i + 1;
+    EXPECT_NE(output.find(files[0].filename().string() + "  " + std::to_string(lines.size()) + " lines\n"),
+              std::string::npos)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vxhost, EachStopSignal,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"Hangup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& c) { return std::string(c.param.name); });
+
+// Both requests reach vxhost at one moment (it is stopped while they are sent): the second one ends
+// it at once, by its own signal, with no summary.
+TEST_F(StopSignal, ASecondRequestEndsVxhostAtOnce) {
+    const pid_t pid = StartLogging();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    status = WaitForEnd(pid);
+    const std::string output = ReadBytes(Output());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << "\n" << output;
+    EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
+    EXPECT_EQ(output.find("Drive stopped"), std::string::npos) << output;
+}
+
+// A file-size limit makes the plug-in's writes fail; vxhost is not killed by the signal the kernel
+// sends with them, but reports the failed records and ends with its summary.
+TEST_F(StopSignal, AFileSizeLimitFailsRecordsWithoutKillingVxhost) {
+    nlohmann::json s = LongLoggingDrive();
+    s["duration"] = 2;
+    folder_.Write("drive.json", s.dump());
+    const HostRun run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, "ulimit -f 20 && ");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Drive finished: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Exceptions from the plug-in: 0\n"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace E2e
+
+#endif
