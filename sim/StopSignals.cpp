@@ -78,8 +78,10 @@ StopSignals::StopSignals() {
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(Handled); ++i) {
         sigaction(Handled[i], nullptr, &saved[i]);
-        // A signal the caller set to be ignored (nohup, a background job) stays ignored.
-        if (saved[i].sa_handler != SIG_IGN) sigaction(Handled[i], &action, nullptr);
+        // A hang-up the caller set to be ignored (nohup) stays ignored. SIGINT and SIGTERM are asks to
+        // stop whatever the shell did: a script's background job has SIGINT ignored, and its "kill -INT"
+        // must still end the drive in order rather than be lost.
+        if (Handled[i] != SIGHUP || saved[i].sa_handler != SIG_IGN) sigaction(Handled[i], &action, nullptr);
     }
 #endif
 }

@@ -106,6 +106,24 @@ INSTANTIATE_TEST_SUITE_P(Vxhost, EachStopSignal,
                                            SignalCase{"Hangup", SIGHUP}),
                          [](const ::testing::TestParamInfo<SignalCase>& c) { return std::string(c.param.name); });
 
+// A script's background job starts with SIGINT ignored (the shell's doing, so that the terminal's
+// Ctrl-C passes it by); a "kill -INT" of it is still an ask to stop and ends the drive in order.
+TEST_F(StopSignal, AnInterruptEndsTheDriveAlsoWhenTheCallerIgnoredIt) {
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+    const pid_t pid = StartLogging();
+    sigaction(SIGINT, &previous, nullptr);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const int status = WaitForEnd(pid);
+    const std::string output = ReadBytes(Output());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << output;
+    EXPECT_NE(output.find("Drive stopped by signal 2: "), std::string::npos) << output;
+}
+
 // Both requests reach vxhost at one moment (it is stopped while they are sent): the second one ends
 // it at once, by its own signal, with no summary.
 TEST_F(StopSignal, ASecondRequestEndsVxhostAtOnce) {
