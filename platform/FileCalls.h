@@ -34,10 +34,14 @@ using NativePath = std::string;
 // A file descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 
+// Every mode opens regular files only and never waits: a FIFO, a device, a socket or a directory in
+// the file's place gives an error code (NotRegularFile of OsErrors.h where the OS gives none of its
+// own), and so does, on Windows, a device name or a reparse point other than a link to a file.
 enum class OpenMode {
     CreateTruncate,  // create the file, or empty it when it exists
-    Append,          // open an existing file; writes go to its end
-    ReadWrite,       // open an existing file to read it at offsets and cut it back
+    CreateNew,       // create the file; fails with NameTaken (OsErrors.h) when the name names anything, a link too
+    Append,          // open an existing file, also through a link; writes go to its end
+    ReadWrite,       // open an existing file, not through a link, to read it at offsets and cut it back
 };
 
 enum class PathKind {
@@ -65,6 +69,14 @@ struct FileCalls {
     int (*mkdir)(const NativePath& path);
     // Removes a file.
     int (*unlink)(const NativePath& path);
+    // Takes the file's writer lock without waiting: 0, or LockHeld (OsErrors.h) when another open
+    // of the file holds it, or the OS code when the file system has no such locks. It is released
+    // when the handle is closed. Writers take it only to decide who writes a header.
+    int (*lock)(FileHandle handle);
+    // Where the next read or write of this handle starts (after an appending write: its end).
+    int (*position)(FileHandle handle, std::uint64_t& offset);
+    // How many names the file has; 0 once it was removed while open.
+    int (*links)(FileHandle handle, std::uint64_t& count);
 };
 
 // The calls of the running system.

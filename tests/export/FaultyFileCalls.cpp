@@ -11,7 +11,10 @@ Platform::FileCalls Faulty() {
     Platform::FileCalls calls = System();
     calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
         ++state.opens;
-        return state.openError ? state.openError : System().open(path, mode, handle);
+        if (state.openError) return state.openError;
+        if (state.appendError && mode == Platform::OpenMode::Append) return state.appendError;
+        if (state.beforeCreate && mode == Platform::OpenMode::CreateNew) state.beforeCreate(path);
+        return System().open(path, mode, handle);
     };
     calls.write = [](Platform::FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
         const int call = ++state.writes;
@@ -38,6 +41,10 @@ Platform::FileCalls Faulty() {
     calls.unlink = [](const Platform::NativePath& path) {
         ++state.unlinks;
         return System().unlink(path);
+    };
+    calls.lock = [](Platform::FileHandle handle) {
+        ++state.locks;
+        return state.lockError ? state.lockError : System().lock(handle);
     };
     return calls;
 }

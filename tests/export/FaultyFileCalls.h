@@ -37,8 +37,12 @@ struct FileCallFaults {
     int writeError = 0;
     std::size_t firstWriteTakes = std::numeric_limits<std::size_t>::max();  // bytes the first write takes
     int openError = 0, closeError = 0, statError = 0;
+    int appendError = 0;  // fails only the opens of existing files for appending
+    int lockError = 0;    // the writers' lock cannot be had
+    // Runs before each exclusive creation (as another process would, between the two opens).
+    void (*beforeCreate)(const Platform::NativePath& path) = nullptr;
 
-    int writes = 0, opens = 0, closes = 0, stats = 0, truncates = 0, unlinks = 0;
+    int writes = 0, opens = 0, closes = 0, stats = 0, truncates = 0, unlinks = 0, locks = 0;
 };
 
 // Installs the faulty table for its lifetime; faults() is the state it reads and counts into.

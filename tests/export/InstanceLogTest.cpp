@@ -14,6 +14,7 @@
 #include "FaultyFileCalls.h"
 #include "PluginFixture.h"
 #include "platform/CodePage.h"
+#include "platform/OsErrors.h"
 #include "platform/PerformanceCounter.h"
 
 namespace {
@@ -281,13 +282,18 @@ TEST_F(InstanceLog, AMissingExportFolderRaisesTheIoException) {
     EXPECT_TRUE(host.journal->Calls().empty());
 }
 
-TEST_F(InstanceLog, ARecordCostsOneExistenceTestOneOpenOneWriteAndOneClose) {
+// The open for appending is the existence test; only a new file costs a second open (its creation)
+// and the writers' lock that decides who writes its header.
+TEST_F(InstanceLog, ARecordCostsOneOpenOneWriteAndOneClose) {
     ScopedFaultyFileCalls faulty;
     auto& faults = ScopedFaultyFileCalls::faults();
     Log(host.drivenCar.get());  // new file: header and record in the same write
-    Log(host.drivenCar.get());
-    EXPECT_EQ(faults.stats, 2);
     EXPECT_EQ(faults.opens, 2);
+    EXPECT_EQ(faults.locks, 1);
+    Log(host.drivenCar.get());
+    EXPECT_EQ(faults.stats, 0);
+    EXPECT_EQ(faults.opens, 3);
+    EXPECT_EQ(faults.locks, 1);
     EXPECT_EQ(faults.writes, 2);
     EXPECT_EQ(faults.closes, 2);
 }
@@ -295,15 +301,14 @@ TEST_F(InstanceLog, ARecordCostsOneExistenceTestOneOpenOneWriteAndOneClose) {
 TEST_F(InstanceLog, AFailedWriteLeavesNoHalfLineAndNoHeaderlessFile) {
     ScopedFaultyFileCalls faulty;
     auto& faults = ScopedFaultyFileCalls::faults();
-    faults.firstWriteTakes = 100;
-    faults.failWriteAt = 2;
-    faults.writeError = DiskFull;
+    faults.firstWriteTakes = 100;  // and no second write after it
     try {
         Log(host.drivenCar.get());
         ADD_FAILURE() << "no exception";
     } catch (const std::ios_base::failure& e) {
-        EXPECT_EQ(e.code().value(), DiskFull);
+        EXPECT_EQ(e.code().value(), Platform::OsError::NoProgress);
     }
+    EXPECT_EQ(faults.writes, 1);
     EXPECT_FALSE(std::filesystem::exists(file)) << "a new file that got no header is removed";
 
     Put("kept" + LB);
