@@ -44,6 +44,7 @@ Platform::FileCalls Faulty() {
     };
     calls.lock = [](Platform::FileHandle handle) {
         ++state.locks;
+        if (state.beforeLock) state.beforeLock();
         return state.lockError ? state.lockError : System().lock(handle);
     };
     return calls;
