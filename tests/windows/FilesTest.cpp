@@ -153,6 +153,56 @@ TEST_F(WindowsFiles, CreatingAFileInAMissingFolderRaisesWithTheSystemsError) {
     }
 }
 
+// Names the Win32 layer turns into devices, in any folder and with any extension, and a named pipe:
+// none is opened as a log file (opening COM1 or CON alone would reach the device).
+TEST_F(WindowsFiles, DeviceNamesAndPipesAreNotOpened) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::wstring pipeName = L"\\\\.\\pipe\\velomark-files-test";
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const std::u16string names[] = {root + u"\\NUL", root + u"\\con.csv", root + u"\\Com1.txt", root + u"\\lpt3 .csv",
+                                    root + u"\\CONOUT$", std::u16string(pipeName.begin(), pipeName.end())};
+    for (const std::u16string& name : names) {
+        Platform::TextFile file;
+        file.Assign(name);
+        try {
+            file.AppendOrCreate();
+            ADD_FAILURE() << "opened " << std::string(name.begin(), name.end());
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_EQ(e.code().value(), ERROR_INVALID_NAME) << e.what();
+        }
+        EXPECT_FALSE(file.IsOpen());
+    }
+    CloseHandle(pipe);
+    Platform::TextFile file;
+    file.Assign(root + u"\\Log_CONSOLE_0__.csv");  // only the whole name is a device's
+    EXPECT_TRUE(file.AppendOrCreate());
+    file.Close();
+}
+
+// Two writers that opened the file before either wrote: each line goes to the end as it is at the
+// moment of its write, so neither overwrites the other's.
+TEST_F(WindowsFiles, WritersThatOpenedTogetherEachAppendAtTheEnd) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::u16string name = root + u"\\Log_shared.csv";
+    Platform::TextFile first, second;
+    first.Assign(name);
+    second.Assign(name);
+    EXPECT_TRUE(first.AppendOrCreate()) << "new";
+    first.Write(u"header");
+    first.WriteLine();
+    first.Close();
+    EXPECT_FALSE(first.AppendOrCreate());
+    EXPECT_FALSE(second.AppendOrCreate());
+    first.Write(u"one");
+    first.WriteLine();
+    second.Write(u"two");
+    second.WriteLine();
+    first.Close();
+    second.Close();
+    EXPECT_EQ(ReadBytes(name), "header\r\none\r\ntwo\r\n");
+}
+
 TEST(WindowsLocalClock, IsTheSystemsLocalTime) {
     auto ticks = [](const SYSTEMTIME& t) {
         FILETIME f;
