@@ -39,7 +39,8 @@ bool NamesDevice(const NativePath& path) {
     if (end == NativePath::npos) end = path.size();
     while (end > start && path[end - 1] == L' ') --end;
     std::wstring base;
-    for (std::size_t i = start; i < end; ++i) base += path[i] >= L'a' && path[i] <= L'z' ? static_cast<wchar_t>(path[i] - L'a' + L'A') : path[i];
+    for (std::size_t i = start; i < end; ++i)
+        base += path[i] >= L'a' && path[i] <= L'z' ? static_cast<wchar_t>(path[i] - L'a' + L'A') : path[i];
     static constexpr const wchar_t* Devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
     for (const wchar_t* device : Devices)
         if (base == device) return true;
@@ -224,7 +225,10 @@ int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     struct stat st{};
-    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : NotRegularFile;
+    const int error = ::fstat(fd, &st) != 0  ? errno
+                      : S_ISREG(st.st_mode) ? 0
+                      : S_ISDIR(st.st_mode) ? EISDIR
+                                            : NotRegularFile;
     if (error) {
         ::close(fd);
         return error;
@@ -247,7 +251,20 @@ int ShortWriteReason(int fd) noexcept {
     return 0;
 }
 
+// Whether a write at the end of the file would start at or beyond the process's file-size limit,
+// which the kernel answers with SIGXFSZ (ending a process that has not ignored it) before EFBIG.
+// A file that ended just at the limit after a whole write leads there.
+bool AtFileSizeLimit(int fd) noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+}
+
+// Writes at the file's end: the handles of the log are opened for appending.
 int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (size > 0 && AtFileSizeLimit(static_cast<int>(handle))) return EFBIG;
     ssize_t n;
     do n = ::write(static_cast<int>(handle), data, size);
     while (n < 0 && errno == EINTR);

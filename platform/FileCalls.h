@@ -53,7 +53,10 @@ enum class PathKind {
 
 struct FileCalls {
     int (*open)(const NativePath& path, OpenMode mode, FileHandle& handle);
-    // Writes at most size bytes; written tells how many the OS took (also on failure).
+    // Writes at most size bytes; written tells how many the OS took (also on failure). A write that
+    // would start at or beyond the process's file-size limit is not made and gives EFBIG (POSIX),
+    // without the SIGXFSZ the kernel would send first; one the OS stops short at the limit or on a
+    // full file system gives EFBIG or ENOSPC with the part it took.
     int (*write)(FileHandle handle, const char* data, std::size_t size, std::size_t& written);
     // Reads at most size bytes from offset; got tells how many (0 at the end of the file).
     int (*readAt)(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got);

@@ -158,38 +158,42 @@ TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhe
 }
 
 // A file-size limit, met as a host meets it: in a process of its own with SIGXFSZ at its default
-// action, which ends the process when a write starts at or beyond the limit. The OS takes the part
-// of the record that fits; the plug-in must cut that part back and raise, and must not write again.
-TEST(FileSystemFaults, AFileSizeLimitInTheMiddleOfARecordRaisesAndCutsThePartBackWithoutTheSignal) {
-    TestHost::ScratchFolder folder("velomark-fs");
-    LoggingPlugin plugin(folder.Path());
-    plugin.Report();
-    plugin.Report();
-    const std::string kept = TestHost::FileBytes(plugin.File());
+// action, which ends the process when a write starts at or beyond the limit. With room for a part of
+// the record the OS takes that part: the plug-in must cut it back and raise, and must not write
+// again. With the file ending just at the limit (a whole record filled it), it must not write at all.
+TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
+    for (const std::size_t room : {std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        TestHost::ScratchFolder folder("velomark-fs");
+        LoggingPlugin plugin(folder.Path());
+        plugin.Report();
+        plugin.Report();
+        const std::string kept = TestHost::FileBytes(plugin.File());
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = kept.size() + 100;  // room for a part of the next record only
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
-        const auto failure = ReportOnce(plugin);
-        if (!failure) std::_Exit(11);                                  // wrote past the limit
-        if (*failure != Os(EFBIG)) std::_Exit(12);                     // not the limit's reason
-        if (TestHost::FileBytes(plugin.File()) != kept) std::_Exit(13);  // a part of the record stayed
-        std::_Exit(0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = kept.size() + room;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+            const auto failure = ReportOnce(plugin);
+            if (!failure) std::_Exit(11);                                    // wrote past the limit
+            if (*failure != Os(EFBIG)) std::_Exit(12);                       // not the limit's reason
+            if (TestHost::FileBytes(plugin.File()) != kept) std::_Exit(13);  // a part of the record stayed
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "the process was ended by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: no failure, 12: not EFBIG, 13: part kept";
+        EXPECT_EQ(TestHost::FileBytes(plugin.File()), kept);
+
+        ASSERT_FALSE(ReportOnce(plugin));
+        ExpectOneRecordAdded(kept, TestHost::FileBytes(plugin.File()));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "the process was ended by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: no failure, 12: not EFBIG, 13: part kept";
-    EXPECT_EQ(TestHost::FileBytes(plugin.File()), kept);
-
-    ASSERT_FALSE(ReportOnce(plugin));
-    ExpectOneRecordAdded(kept, TestHost::FileBytes(plugin.File()));
 }
 
 TEST(FileSystemFaults, ADirectoryWhereTheFileShouldBeRaisesAndStaysAndTheFileComesWhenItIsGone) {

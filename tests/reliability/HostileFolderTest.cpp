@@ -117,7 +117,7 @@ TEST_F(HostileFolderAtTheStart, AForeignFileWithoutALineBreakIsNeitherEmptiedNor
                                      std::string("Time,Model,ID"), "x\n" + HeaderLine() + "\ny"}) {
         WriteBytes(name, bytes);
         StartAgain();
-        EXPECT_EQ(TestHost::FileBytes(name) == bytes, true) << bytes.substr(0, 30);
+        EXPECT_TRUE(TestHost::FileBytes(name) == bytes) << bytes.substr(0, 30);
         ASSERT_FALSE(ReportOnce(plugin));
         const std::string after = TestHost::FileBytes(name);
         EXPECT_EQ(after.compare(0, bytes.size(), bytes), 0) << bytes.substr(0, 30);

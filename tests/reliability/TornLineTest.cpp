@@ -46,7 +46,7 @@ TEST(CutTornLastLine, CutsOnlyAnUnfinishedLastLineOfALogFile) {
     for (const auto& c : cases) {
         WriteBytes(file, c.before);
         Platform::CutTornLastLine(file.u16string(), Header);
-        EXPECT_EQ(TestHost::FileBytes(file) == c.after, true) << "from " << c.before.size() << " bytes";
+        EXPECT_TRUE(TestHost::FileBytes(file) == c.after) << "from " << c.before.size() << " bytes";
     }
 }
 
@@ -57,7 +57,7 @@ TEST(CutTornLastLine, LeavesEveryFileThatIsNotTheLogsOwnExactlyAsItIs) {
         const auto file = folder.Path() / "foreign.csv";
         WriteBytes(file, foreign);
         Platform::CutTornLastLine(file.u16string(), Header);
-        EXPECT_EQ(TestHost::FileBytes(file) == foreign, true) << foreign.substr(0, 20);
+        EXPECT_TRUE(TestHost::FileBytes(file) == foreign) << foreign.substr(0, 20);
     }
 
     const auto missing = folder.Path() / "missing.csv";
