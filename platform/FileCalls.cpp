@@ -62,7 +62,7 @@ int CheckRegularFile(HANDLE h, bool* link) {
     return 0;
 }
 
-int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
     if (NamesDevice(path)) return InvalidName;
     const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS
                               : mode == OpenMode::CreateNew    ? CREATE_NEW
@@ -86,14 +86,13 @@ int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
         CloseHandle(h);
         return error;
     }
-    if (mode == OpenMode::Append) {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
-            error = LastError();
-            CloseHandle(h);
-            return error;
-        }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || (mode == OpenMode::Append && !SetFilePointerEx(h, size, nullptr, FILE_BEGIN))) {
+        error = LastError();
+        CloseHandle(h);
+        return error;
     }
+    length = static_cast<std::uint64_t>(size.QuadPart);
     handle = reinterpret_cast<FileHandle>(h);
     return 0;
 }
@@ -217,7 +216,7 @@ int OpenFlags(OpenMode mode) noexcept {
     return O_RDONLY;
 }
 
-int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
     // Non-blocking, so that a FIFO without reader fails at once instead of waiting for one; on a
     // regular file the flag changes nothing.
     int fd;
@@ -233,6 +232,7 @@ int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
         ::close(fd);
         return error;
     }
+    length = static_cast<std::uint64_t>(st.st_size);
     handle = fd;
     return 0;
 }
@@ -253,7 +253,8 @@ int ShortWriteReason(int fd) noexcept {
 
 // Whether a write at the end of the file would start at or beyond the process's file-size limit,
 // which the kernel answers with SIGXFSZ (ending a process that has not ignored it) before EFBIG.
-// A file that ended just at the limit after a whole write leads there.
+// A file that a whole write filled to just the limit leads there. The limit is asked for every
+// write: a host may set it at any moment, and a limit kept from before would miss that.
 bool AtFileSizeLimit(int fd) noexcept {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
@@ -335,9 +336,14 @@ int SystemLinks(FileHandle handle, std::uint64_t& count) {
 
 #endif
 
+int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+    std::uint64_t length = 0;
+    return SystemOpenSized(path, mode, handle, length);
+}
+
 constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize,   SystemTruncate,
                            SystemClose, SystemStat,  SystemMkdir,  SystemUnlink, SystemLock,
-                           SystemPosition, SystemLinks};
+                           SystemPosition, SystemLinks, SystemOpenSized};
 
 std::atomic<const FileCalls*> current{&System};
 

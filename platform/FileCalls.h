@@ -80,6 +80,9 @@ struct FileCalls {
     int (*position)(FileHandle handle, std::uint64_t& offset);
     // How many names the file has; 0 once it was removed while open.
     int (*links)(FileHandle handle, std::uint64_t& count);
+    // open, also giving the file's length at the open (the check of what it is finds it anyway).
+    // open itself is this without the length; a table that fails opens replaces both.
+    int (*openSized)(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length);
 };
 
 // The calls of the running system.

@@ -68,7 +68,9 @@ void TextFile::Assign(std::u16string_view name, unsigned codePage) {
 void TextFile::Open(OpenMode mode, const char* operation) {
     if (!assigned_) ThrowIoFailure(InvalidName, operation, name_);
     Abandon();
-    if (const int error = CurrentFileCalls().open(native_, mode, handle_)) ThrowIoFailure(error, operation, name_);
+    std::uint64_t length = 0;
+    if (const int error = CurrentFileCalls().openSized(native_, mode, handle_, length))
+        ThrowIoFailure(error, operation, name_);
     open_ = true;
     rawAscii_ = encoder_->KeepsAscii();
 }
@@ -87,22 +89,21 @@ bool TextFile::AppendOrCreate() {
     const char* operation = "open for appending";
     for (int round = 0; round < 3; ++round) {
         operation = "open for appending";
-        error = calls.open(native_, OpenMode::Append, handle_);
+        std::uint64_t length = 0;
+        error = calls.openSized(native_, OpenMode::Append, handle_, length);
         if (error == FileNotFound) {
             operation = "create";
-            error = calls.open(native_, OpenMode::CreateNew, handle_);
+            error = calls.openSized(native_, OpenMode::CreateNew, handle_, length);
             if (error == NameTaken) continue;
             created_ = error == 0;
         }
         if (error) break;
         open_ = true;
         rawAscii_ = encoder_->KeepsAscii();
+        if (length > 0) return false;
         operation = "open for appending";
-        std::uint64_t length = 0;
-        error = calls.size(handle_, length);
-        if (!error && length > 0) return false;
         bool gone = false;
-        if (!error) error = HoldEmpty(calls, length, gone);
+        error = HoldEmpty(calls, length, gone);
         if (error) {
             Discard();
             break;

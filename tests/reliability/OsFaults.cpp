@@ -62,6 +62,10 @@ int Write(Platform::FileHandle handle, const char* data, std::size_t size, std::
 
 Platform::FileCalls Counting() {
     Platform::FileCalls calls = System();
+    calls.openSized = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle,
+                         std::uint64_t& length) {
+        return Faults("open") ? state.error : System().openSized(path, mode, handle, length);
+    };
     calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
         return Faults("open") ? state.error : System().open(path, mode, handle);
     };
