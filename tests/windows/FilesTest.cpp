@@ -203,6 +203,42 @@ TEST_F(WindowsFiles, WritersThatOpenedTogetherEachAppendAtTheEnd) {
     EXPECT_EQ(ReadBytes(name), "header\r\none\r\ntwo\r\n");
 }
 
+// A symbolic link to a file is followed and its file appended to; one that leads nowhere is not
+// followed into a new file where it points. Skipped where links cannot be made (no privilege, or
+// under Wine).
+TEST_F(WindowsFiles, ALinkToAFileIsAppendedToAndALinkToNothingCreatesNothing) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::u16string target = root + u"\\notes.txt", link = root + u"\\Log_link.csv";
+    {
+        Platform::TextFile file;
+        file.Assign(target);
+        file.Rewrite();
+        file.Write(u"notes");
+        file.Close();
+    }
+    // Wine 8 reports success without making a link: what is there afterwards decides.
+    const BOOL made =
+        CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = GetFileAttributesW(Wide(link).c_str());
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no symbolic link can be made here";
+    Platform::TextFile file;
+    file.Assign(link);
+    EXPECT_FALSE(file.AppendOrCreate());
+    file.Write(u",more");
+    file.Close();
+    EXPECT_EQ(ReadBytes(target), "notes,more");
+
+    const std::u16string nowhere = root + u"\\nowhere.csv", dangling = root + u"\\Log_dangling.csv";
+    ASSERT_TRUE(CreateSymbolicLinkW(Wide(dangling).c_str(), Wide(nowhere).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    file.Assign(dangling);
+    EXPECT_THROW(file.AppendOrCreate(), std::ios_base::failure);
+    EXPECT_EQ(GetFileAttributesW(Wide(nowhere).c_str()), INVALID_FILE_ATTRIBUTES) << "the link's target was created";
+    DeleteFileW(Wide(dangling).c_str());
+    DeleteFileW(Wide(link).c_str());
+}
+
 TEST(WindowsLocalClock, IsTheSystemsLocalTime) {
     auto ticks = [](const SYSTEMTIME& t) {
         FILETIME f;
