@@ -293,18 +293,13 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
     ReusedFile lease;
     Platform::TextFile& file = *lease;
     file.Assign(p_currentFileName, Platform::SystemCodePage);
-    const Platform::PathKind kind = Platform::FileKind(file.NativeName());
-    const bool created = !Platform::IsFile(kind);
-    if (created)
-        file.Rewrite();
-    else
-        file.Append();
+    // The open tells whether the file is new: no separate existence test. A file that holds
+    // nothing gets the header too: one an earlier record created but could neither fill nor remove
+    // again (the OS failing both), or one a process left that stopped between creating and writing
+    // it. Of several writers meeting the same empty file, only one finds it empty.
+    const bool headerDue = file.AppendOrCreate();
 
     try {
-        // A file that holds nothing gets the header too: one an earlier record created but could
-        // neither fill nor remove again (the OS failing both), or one a process left that stopped
-        // between creating and writing it.
-        const bool headerDue = created || kind == Platform::PathKind::EmptyFile;
         // Nothing reaches the file before Close, so the header can go into the buffer ahead of the
         // record that is built next: the file receives header and record in one write.
         if (headerDue) {
@@ -317,8 +312,7 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
     } catch (...) {
         // A record that fails leaves no trace: nothing of it reaches the file, and a file this call
         // created goes again, so that the next record creates it with its header.
-        file.Abandon();
-        if (created) Platform::RemoveFile(p_currentFileName);
+        file.Discard();
         throw;
     }
 }

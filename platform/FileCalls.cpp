@@ -2,13 +2,18 @@
 
 #include <atomic>
 
+#include "OsErrors.h"
+
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 #else
 #  include <cerrno>
 #  include <fcntl.h>
+#  include <sys/file.h>
+#  include <sys/resource.h>
 #  include <sys/stat.h>
+#  include <sys/statvfs.h>
 #  include <unistd.h>
 #endif
 
@@ -16,34 +21,91 @@ namespace Platform {
 
 namespace {
 
+using namespace OsError;
+
 #if defined(_WIN32)
 
 HANDLE AsHandle(FileHandle h) noexcept { return reinterpret_cast<HANDLE>(h); }
 int LastError() noexcept { return static_cast<int>(GetLastError()); }
 
-int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
-    const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS : OPEN_EXISTING;
+// Names the Win32 layer turns into devices (CON, NUL, COM1, ...), in any folder and with any
+// extension. Paths in the \\?\ form keep such names as plain file names.
+bool NamesDevice(const NativePath& path) {
+    if (path.starts_with(L"\\\\.\\")) return true;
+    if (path.starts_with(L"\\\\?\\")) return false;
+    std::size_t start = path.find_last_of(L"\\/:");
+    start = start == NativePath::npos ? 0 : start + 1;
+    std::size_t end = path.find(L'.', start);
+    if (end == NativePath::npos) end = path.size();
+    while (end > start && path[end - 1] == L' ') --end;
+    std::wstring base;
+    for (std::size_t i = start; i < end; ++i)
+        base += path[i] >= L'a' && path[i] <= L'z' ? static_cast<wchar_t>(path[i] - L'a' + L'A') : path[i];
+    static constexpr const wchar_t* Devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+    for (const wchar_t* device : Devices)
+        if (base == device) return true;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+        ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' || base[3] == L'\u00B3'))
+        return true;
+    return false;
+}
+
+// 0 when the handle is a regular file on disk and no reparse point; with link set, also whether it
+// is a symbolic link (then not a file in itself).
+int CheckRegularFile(HANDLE h, bool* link) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return NotRegularFile;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return LastError();
+    if (link) *link = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+    if (link && *link) return 0;
+    if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return NotRegularFile;
+    return 0;
+}
+
+int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
+    if (NamesDevice(path)) return InvalidName;
+    const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS
+                              : mode == OpenMode::CreateNew    ? CREATE_NEW
+                                                               : OPEN_EXISTING;
     const DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-    // Others may read the log while it grows.
-    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read the log while it grows. The link itself is opened first (a new file is thus
+    // never created through a link), and only a link to a file is followed.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const DWORD ownLink = mode == OpenMode::CreateTruncate ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | ownLink, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    if (mode == OpenMode::Append) {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
-            const int error = LastError();
-            CloseHandle(h);
-            return error;
-        }
+    bool link = false;
+    int error = CheckRegularFile(h, mode == OpenMode::Append ? &link : nullptr);
+    if (!error && link) {
+        CloseHandle(h);
+        h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return LastError();
+        error = CheckRegularFile(h, nullptr);
     }
+    if (error) {
+        CloseHandle(h);
+        return error;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || (mode == OpenMode::Append && !SetFilePointerEx(h, size, nullptr, FILE_BEGIN))) {
+        error = LastError();
+        CloseHandle(h);
+        return error;
+    }
+    length = static_cast<std::uint64_t>(size.QuadPart);
     handle = reinterpret_cast<FileHandle>(h);
     return 0;
 }
 
 int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
     const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    // At the end of the file as it is at the moment of the write, also when another process has
+    // appended since the open.
+    OVERLAPPED atEnd{};
+    atEnd.Offset = 0xFFFFFFFFu;
+    atEnd.OffsetHigh = 0xFFFFFFFFu;
     DWORD done = 0;
-    const BOOL ok = WriteFile(AsHandle(handle), data, chunk, &done, nullptr);
+    const BOOL ok = WriteFile(AsHandle(handle), data, chunk, &done, &atEnd);
     written = done;
     return ok ? 0 : LastError();
 }
@@ -118,26 +180,101 @@ int SystemStat(const NativePath& path, PathKind& kind) {
 int SystemMkdir(const NativePath& path) { return CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError(); }
 int SystemUnlink(const NativePath& path) { return DeleteFileW(path.c_str()) ? 0 : LastError(); }
 
+// One byte far beyond any data: the lock then never stands in the way of a write.
+int SystemLock(FileHandle handle) {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(AsHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_IO_PENDING ? LockHeld : static_cast<int>(error);
+}
+
+int SystemPosition(FileHandle handle, std::uint64_t& offset) {
+    LARGE_INTEGER zero{}, at{};
+    if (!SetFilePointerEx(AsHandle(handle), zero, &at, FILE_CURRENT)) return LastError();
+    offset = static_cast<std::uint64_t>(at.QuadPart);
+    return 0;
+}
+
+int SystemLinks(FileHandle handle, std::uint64_t& count) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(handle), &info)) return LastError();
+    count = info.nNumberOfLinks;
+    return 0;
+}
+
 #else
 
-int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
-    const int flags = O_CLOEXEC | (mode == OpenMode::CreateTruncate ? O_WRONLY | O_CREAT | O_TRUNC
-                                   : mode == OpenMode::Append       ? O_WRONLY | O_APPEND
-                                                                    : O_RDWR);
+int OpenFlags(OpenMode mode) noexcept {
+    switch (mode) {
+        case OpenMode::CreateTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
+        case OpenMode::CreateNew: return O_WRONLY | O_CREAT | O_EXCL | O_APPEND;
+        case OpenMode::Append: return O_WRONLY | O_APPEND;
+        case OpenMode::ReadWrite: return O_RDWR | O_NOFOLLOW;
+    }
+    return O_RDONLY;
+}
+
+int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
+    // Non-blocking, so that a FIFO without reader fails at once instead of waiting for one; on a
+    // regular file the flag changes nothing.
     int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
+    do fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    struct stat st{};
+    const int error = ::fstat(fd, &st) != 0  ? errno
+                      : S_ISREG(st.st_mode) ? 0
+                      : S_ISDIR(st.st_mode) ? EISDIR
+                                            : NotRegularFile;
+    if (error) {
+        ::close(fd);
+        return error;
+    }
+    length = static_cast<std::uint64_t>(st.st_size);
     handle = fd;
     return 0;
 }
 
+// Why the OS took only part of a write without saying so: the process's file-size limit reached
+// (the kernel would answer a second write with SIGXFSZ), or a file system without a free block.
+// 0 when neither holds.
+int ShortWriteReason(int fd) noexcept {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    rlimit limit{};
+    if (end >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) >= limit.rlim_cur)
+        return EFBIG;
+    struct statvfs space{};
+    if (::fstatvfs(fd, &space) == 0 && (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0) return ENOSPC;
+    return 0;
+}
+
+// Whether a write at the end of the file would start at or beyond the process's file-size limit,
+// which the kernel answers with SIGXFSZ (ending a process that has not ignored it) before EFBIG.
+// A file that a whole write filled to just the limit leads there. The limit is asked for every
+// write: a host may set it at any moment, and a limit kept from before would miss that.
+bool AtFileSizeLimit(int fd) noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+}
+
+// Writes at the file's end: the handles of the log are opened for appending.
 int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (size > 0 && AtFileSizeLimit(static_cast<int>(handle))) return EFBIG;
     ssize_t n;
     do n = ::write(static_cast<int>(handle), data, size);
     while (n < 0 && errno == EINTR);
-    written = n < 0 ? 0 : static_cast<std::size_t>(n);
-    return n < 0 ? errno : 0;
+    if (n < 0) {
+        written = 0;
+        return errno;
+    }
+    written = static_cast<std::size_t>(n);
+    return written < size ? ShortWriteReason(static_cast<int>(handle)) : 0;
 }
 
 int SystemReadAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
@@ -176,10 +313,37 @@ int SystemStat(const NativePath& path, PathKind& kind) {
 int SystemMkdir(const NativePath& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 int SystemUnlink(const NativePath& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int SystemLock(FileHandle handle) {
+    int result;
+    do result = ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno == EWOULDBLOCK ? LockHeld : errno;
+}
+
+int SystemPosition(FileHandle handle, std::uint64_t& offset) {
+    const off_t at = ::lseek(static_cast<int>(handle), 0, SEEK_CUR);
+    if (at < 0) return errno;
+    offset = static_cast<std::uint64_t>(at);
+    return 0;
+}
+
+int SystemLinks(FileHandle handle, std::uint64_t& count) {
+    struct stat st{};
+    if (::fstat(static_cast<int>(handle), &st) != 0) return errno;
+    count = static_cast<std::uint64_t>(st.st_nlink);
+    return 0;
+}
+
 #endif
 
-constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize, SystemTruncate,
-                           SystemClose, SystemStat,  SystemMkdir,  SystemUnlink};
+int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
+    std::uint64_t length = 0;
+    return SystemOpenSized(path, mode, handle, length);
+}
+
+constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize,   SystemTruncate,
+                           SystemClose, SystemStat,  SystemMkdir,  SystemUnlink, SystemLock,
+                           SystemPosition, SystemLinks, SystemOpenSized};
 
 std::atomic<const FileCalls*> current{&System};
 

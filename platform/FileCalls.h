@@ -34,10 +34,14 @@ using NativePath = std::string;
 // A file descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 
+// Every mode opens regular files only and never waits: a FIFO, a device, a socket or a directory in
+// the file's place gives an error code (NotRegularFile of OsErrors.h where the OS gives none of its
+// own), and so does, on Windows, a device name or a reparse point other than a link to a file.
 enum class OpenMode {
     CreateTruncate,  // create the file, or empty it when it exists
-    Append,          // open an existing file; writes go to its end
-    ReadWrite,       // open an existing file to read it at offsets and cut it back
+    CreateNew,       // create the file; fails with NameTaken (OsErrors.h) when the name names anything, a link too
+    Append,          // open an existing file, also through a link; writes go to its end
+    ReadWrite,       // open an existing file, not through a link, to read it at offsets and cut it back
 };
 
 enum class PathKind {
@@ -49,7 +53,10 @@ enum class PathKind {
 
 struct FileCalls {
     int (*open)(const NativePath& path, OpenMode mode, FileHandle& handle);
-    // Writes at most size bytes; written tells how many the OS took (also on failure).
+    // Writes at most size bytes; written tells how many the OS took (also on failure). A write that
+    // would start at or beyond the process's file-size limit is not made and gives EFBIG (POSIX),
+    // without the SIGXFSZ the kernel would send first; one the OS stops short at the limit or on a
+    // full file system gives EFBIG or ENOSPC with the part it took.
     int (*write)(FileHandle handle, const char* data, std::size_t size, std::size_t& written);
     // Reads at most size bytes from offset; got tells how many (0 at the end of the file).
     int (*readAt)(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got);
@@ -65,6 +72,17 @@ struct FileCalls {
     int (*mkdir)(const NativePath& path);
     // Removes a file.
     int (*unlink)(const NativePath& path);
+    // Takes the file's writer lock without waiting: 0, or LockHeld (OsErrors.h) when another open
+    // of the file holds it, or the OS code when the file system has no such locks. It is released
+    // when the handle is closed. Writers take it only to decide who writes a header.
+    int (*lock)(FileHandle handle);
+    // Where the next read or write of this handle starts (after an appending write: its end).
+    int (*position)(FileHandle handle, std::uint64_t& offset);
+    // How many names the file has; 0 once it was removed while open.
+    int (*links)(FileHandle handle, std::uint64_t& count);
+    // open, also giving the file's length at the open (the check of what it is finds it anyway).
+    // open itself is this without the length; a table that fails opens replaces both.
+    int (*openSized)(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length);
 };
 
 // The calls of the running system.

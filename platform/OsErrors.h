@@ -16,7 +16,11 @@ inline constexpr int PathNotFound = ERROR_PATH_NOT_FOUND;  // a folder on the wa
 inline constexpr int InvalidName = ERROR_INVALID_NAME;
 inline constexpr int OutOfMemory = ERROR_NOT_ENOUGH_MEMORY;
 inline constexpr int NotOpen = ERROR_INVALID_HANDLE;
-inline constexpr int NoProgress = ERROR_WRITE_FAULT;  // a write that took nothing and gave no reason
+inline constexpr int NoProgress = ERROR_WRITE_FAULT;  // a write that stopped short and gave no reason
+inline constexpr int NameTaken = ERROR_FILE_EXISTS;   // an exclusive creation found the name taken
+inline constexpr int FileNotFound = ERROR_FILE_NOT_FOUND;
+inline constexpr int NotRegularFile = ERROR_NOT_SUPPORTED;
+inline constexpr int LockHeld = ERROR_LOCK_VIOLATION;
 #else
 inline constexpr int AlreadyExists = EEXIST;
 inline constexpr int PathNotFound = ENOENT;
@@ -24,6 +28,10 @@ inline constexpr int InvalidName = EINVAL;
 inline constexpr int OutOfMemory = ENOMEM;
 inline constexpr int NotOpen = EBADF;
 inline constexpr int NoProgress = EIO;
+inline constexpr int NameTaken = EEXIST;
+inline constexpr int FileNotFound = ENOENT;
+inline constexpr int NotRegularFile = ENXIO;  // what opening a FIFO without reader or a socket gives
+inline constexpr int LockHeld = EWOULDBLOCK;
 #endif
 
 }  // namespace Platform::OsError

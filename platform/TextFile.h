@@ -3,12 +3,15 @@
 //
 // What is written stays in the object's buffer; Close hands all of it to the OS in one write (a
 // record costs one write call, and a process that dies before Close leaves no part of a line).
-// If the OS takes only part of that write and then fails, the file is cut back to its length
-// before the write, so that no half line remains. Every failure raises std::ios_base::failure with
-// std::error_code(OS error, std::system_category()). All OS calls go through CurrentFileCalls().
+// If the OS takes only part of that write, the file is cut back at once to its length before the
+// write, so that no half line remains, and nothing more is written: under a file-size limit a
+// second write would be answered with SIGXFSZ. Only regular files are opened (OpenMode). Every
+// failure raises std::ios_base::failure with std::error_code(OS error, std::system_category()).
+// All OS calls go through CurrentFileCalls().
 // An object may be bound and opened again and again; its buffer keeps its room between uses.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +36,12 @@ public:
     void Rewrite();
     // Opens an existing file; what is written goes to its end.
     void Append();
+    // Opens the file for appending; when there is none, creates it exclusively (never through a
+    // dangling link, never over a file that another writer has just created: that one is appended
+    // to). Returns whether the file holds nothing. An empty file is held under the writers' lock
+    // until Close or Discard, so that of several writers (threads or processes) that meet it,
+    // exactly one finds it empty and the others find what that one wrote.
+    bool AppendOrCreate();
     // Converts text to the file's code page into the buffer.
     void Write(std::u16string_view text);
     // Text known to be ASCII (numbers, fixed words): no conversion where the code page keeps ASCII.
@@ -48,6 +57,9 @@ public:
     void Close();
     // Closes the file without writing what the buffer holds (for giving up on a half-built line).
     void Abandon() noexcept;
+    // Abandon, and a file that AppendOrCreate created and that still holds nothing is removed again.
+    // Close does the same when its write fails.
+    void Discard() noexcept;
 
     bool IsOpen() const noexcept { return open_; }
     const std::u16string& Name() const noexcept { return name_; }
@@ -58,6 +70,9 @@ private:
     void Open(OpenMode mode, const char* operation);
     void RequireOpen(const char* operation) const;
     int WriteBuffer(const FileCalls& calls);
+    void CutBack(const FileCalls& calls, std::size_t taken) noexcept;
+    int HoldEmpty(const FileCalls& calls, std::uint64_t& length, bool& gone);
+    void CloseRemovingIfCreatedAndEmpty(const FileCalls& calls) noexcept;
     void WriteConvertedAscii(std::string_view ascii);
 
     std::u16string name_;
@@ -69,6 +84,7 @@ private:
     bool assigned_ = false;
     bool open_ = false;
     bool rawAscii_ = false;  // open, in a code page that keeps ASCII as it is
+    bool created_ = false;   // open, and created by AppendOrCreate
 };
 
 }  // namespace Platform

@@ -1,53 +1,72 @@
 #include "TornLine.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "FileCalls.h"
 #include "FileSystem.h"
+#include "Paths.h"
 
 namespace Platform {
 
 namespace {
 
-// Offset just after the last '\n' before end, or 0 when there is none; false when reading fails.
-bool EndOfLastLine(const FileCalls& calls, FileHandle handle, std::uint64_t end, std::uint64_t& cut) {
+// Whether the file begins with the header line and its line break.
+bool BeginsWith(const FileCalls& calls, FileHandle handle, std::u16string_view headerLine) {
+    std::string expected;
+    expected.reserve(headerLine.size() + LineBreak.size());
+    for (const char16_t c : headerLine) {
+        if (c >= 0x80) return false;
+        expected += static_cast<char>(c);
+    }
+    expected += LineBreak;
+    std::string start(expected.size(), '\0');
+    std::size_t got = 0;
+    return calls.readAt(handle, 0, start.data(), start.size(), got) == 0 && got == start.size() && start == expected;
+}
+
+enum class Search { Found, None, Failed };
+
+// Offset just after the last '\n' in [from, end).
+Search EndOfLastLine(const FileCalls& calls, FileHandle handle, std::uint64_t from, std::uint64_t end,
+                   std::uint64_t& cut) {
     char chunk[4096];
-    while (end > 0) {
-        const std::uint64_t from = end > sizeof chunk ? end - sizeof chunk : 0;
-        const auto size = static_cast<std::size_t>(end - from);
+    while (end > from) {
+        const std::uint64_t start = end - from > sizeof chunk ? end - sizeof chunk : from;
+        const auto size = static_cast<std::size_t>(end - start);
         std::size_t got = 0;
-        if (calls.readAt(handle, from, chunk, size, got) != 0 || got != size) return false;
+        if (calls.readAt(handle, start, chunk, size, got) != 0 || got != size) return Search::Failed;
         for (std::size_t i = size; i > 0; --i) {
             if (chunk[i - 1] == '\n') {
-                cut = from + i;
-                return true;
+                cut = start + i;
+                return Search::Found;
             }
         }
-        end = from;
+        end = start;
     }
-    cut = 0;
-    return true;
+    return Search::None;
 }
 
 }  // namespace
 
-void CutTornLastLine(std::u16string_view path) noexcept {
+void CutTornLastLine(std::u16string_view path, std::u16string_view headerLine) noexcept {
     try {
         const NativePath native = ToNativePath(path);
         const FileCalls& calls = CurrentFileCalls();
-        PathKind kind = PathKind::Missing;
-        if (calls.stat(native, kind) != 0 || kind != PathKind::File) return;
-
+        // Opened only as a regular file and not through a link: a link may lead to anyone's file.
         FileHandle handle = 0;
         if (calls.open(native, OpenMode::ReadWrite, handle) != 0) return;
         std::uint64_t length = 0;
         char last = '\n';
         std::size_t got = 0;
         if (calls.size(handle, length) == 0 && length > 0 && calls.readAt(handle, length - 1, &last, 1, got) == 0 &&
-            got == 1 && last != '\n') {
-            std::uint64_t cut = 0;
-            if (EndOfLastLine(calls, handle, length - 1, cut)) calls.truncate(handle, cut);
+            got == 1 && last != '\n' && BeginsWith(calls, handle, headerLine)) {
+            // The header's own line break is the earliest a cut can go to.
+            const std::uint64_t headerEnd = headerLine.size() + LineBreak.size();
+            const std::uint64_t from = length - 1 - headerEnd > MaxTornTail ? length - 1 - MaxTornTail : headerEnd;
+            std::uint64_t cut = headerEnd;
+            const Search found = EndOfLastLine(calls, handle, from, length - 1, cut);
+            if (found == Search::Found || (found == Search::None && from == headerEnd)) calls.truncate(handle, cut);
         }
         calls.close(handle);
     } catch (...) {

@@ -21,7 +21,7 @@ void TVelomarkPlugin::BeginLogging() {
     p_currentFileName = std::move(fileName);
     // A run that appends to a file another process was writing when it died must not glue its first
     // record onto that process's torn last line.
-    Platform::CutTornLastLine(p_currentFileName);
+    Platform::CutTornLastLine(p_currentFileName, GetFileHeader());
     std::atomic_ref(p_Logging).store(true);
     logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
     p_LogStartT = Platform::ReadPerformanceCounter();

@@ -9,9 +9,17 @@ const Platform::FileCalls& System() { return Platform::SystemFileCalls(); }
 
 Platform::FileCalls Faulty() {
     Platform::FileCalls calls = System();
-    calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
+    calls.openSized = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle,
+                         std::uint64_t& length) {
         ++state.opens;
-        return state.openError ? state.openError : System().open(path, mode, handle);
+        if (state.openError) return state.openError;
+        if (state.appendError && mode == Platform::OpenMode::Append) return state.appendError;
+        if (state.beforeCreate && mode == Platform::OpenMode::CreateNew) state.beforeCreate(path);
+        return System().openSized(path, mode, handle, length);
+    };
+    calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
+        std::uint64_t length = 0;
+        return Platform::CurrentFileCalls().openSized(path, mode, handle, length);  // the faulty one
     };
     calls.write = [](Platform::FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
         const int call = ++state.writes;
@@ -38,6 +46,11 @@ Platform::FileCalls Faulty() {
     calls.unlink = [](const Platform::NativePath& path) {
         ++state.unlinks;
         return System().unlink(path);
+    };
+    calls.lock = [](Platform::FileHandle handle) {
+        ++state.locks;
+        if (state.beforeLock) state.beforeLock();
+        return state.lockError ? state.lockError : System().lock(handle);
     };
     return calls;
 }

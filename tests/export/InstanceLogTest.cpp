@@ -14,6 +14,7 @@
 #include "FaultyFileCalls.h"
 #include "PluginFixture.h"
 #include "platform/CodePage.h"
+#include "platform/OsErrors.h"
 #include "platform/PerformanceCounter.h"
 
 namespace {
@@ -309,29 +310,114 @@ TEST_F(InstanceLog, AMissingExportFolderRaisesTheIoException) {
     EXPECT_TRUE(host.journal->Calls().empty());
 }
 
-TEST_F(InstanceLog, ARecordCostsOneExistenceTestOneOpenOneWriteAndOneClose) {
+// The open for appending is the existence test; only a new file costs a second open (its creation)
+// and the writers' lock that decides who writes its header.
+TEST_F(InstanceLog, ARecordCostsOneOpenOneWriteAndOneClose) {
     ScopedFaultyFileCalls faulty;
     auto& faults = ScopedFaultyFileCalls::faults();
     Log(host.drivenCar.get());  // new file: header and record in the same write
-    Log(host.drivenCar.get());
-    EXPECT_EQ(faults.stats, 2);
     EXPECT_EQ(faults.opens, 2);
+    EXPECT_EQ(faults.locks, 1);
+    Log(host.drivenCar.get());
+    EXPECT_EQ(faults.stats, 0);
+    EXPECT_EQ(faults.opens, 3);
+    EXPECT_EQ(faults.locks, 1);
     EXPECT_EQ(faults.writes, 2);
     EXPECT_EQ(faults.closes, 2);
+}
+
+// The open for appending is the existence test: only "not found" means a new file. Every other
+// failure raises and leaves the file alone; a file another writer creates between the two opens is
+// appended to without a second header; a name that is taken and yet opens to nothing gives up.
+TEST_F(InstanceLog, OnlyAFileThatIsNotFoundIsCreated) {
+    ScopedFaultyFileCalls faulty;
+    auto& faults = ScopedFaultyFileCalls::faults();
+    for (const int error : {AccessDenied, IoError}) {
+        Put("kept" + LB);
+        faults.appendError = error;
+        try {
+            Log(host.drivenCar.get());
+            ADD_FAILURE() << "no exception for " << error;
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_EQ(e.code().value(), error);
+        }
+        EXPECT_EQ(FileBytes(file), "kept" + LB) << "taken for missing and emptied";
+        faults.appendError = 0;
+    }
+
+    std::filesystem::remove(file);
+    static std::filesystem::path* target = nullptr;
+    target = &file;
+    // Another writer creates the file, with its header and a record, just before this one would.
+    faults.beforeCreate = [](const Platform::NativePath&) {
+        std::ofstream(*target, std::ios::binary) << Header << LB << "its record" << LB;
+    };
+    Log(host.drivenCar.get());
+    faults.beforeCreate = nullptr;
+    auto lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Header);
+    EXPECT_EQ(lines[1], "its record");
+    EXPECT_EQ(Split(lines[2], ",").size(), 59u) << "appended, without a second header";
+
+    // A name that every exclusive creation finds taken and every open finds missing.
+    std::filesystem::remove(file);
+    faults.beforeCreate = [](const Platform::NativePath&) { std::ofstream(*target, std::ios::binary) << "x"; };
+    faults.appendError = FileNotFound;
+    const int opensBefore = faults.opens;
+    EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
+    EXPECT_LE(faults.opens - opensBefore, 6) << "the rounds are bounded";
+    EXPECT_EQ(FileBytes(file), "x");
+}
+
+#if !defined(_WIN32)  // Windows removes no file that is open
+// The writer that created the file removes it again (its record failed) while this one waits for
+// the lock: this one does not write into the removed file but makes it anew.
+TEST_F(InstanceLog, AFileRemovedWhileTheRecordWaitsForTheLockIsMadeAgain) {
+    ScopedFaultyFileCalls faulty;
+    auto& faults = ScopedFaultyFileCalls::faults();
+    Put("");
+    static std::filesystem::path* target = nullptr;
+    target = &file;
+    faults.beforeLock = [] {
+        ScopedFaultyFileCalls::faults().beforeLock = nullptr;
+        std::filesystem::remove(*target);
+    };
+    Log(host.drivenCar.get());
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Header);
+    EXPECT_EQ(faults.locks, 2);
+}
+#endif
+
+// A writer that cannot have the lock (a file system without locks, or a stranger keeping it) goes
+// on without it and still writes the header once.
+TEST_F(InstanceLog, WithoutTheWritersLockTheEmptyFileStillGetsItsHeader) {
+    ScopedFaultyFileCalls faulty;
+    for (const int error : {NoLocks, Platform::OsError::LockHeld}) {
+        std::filesystem::remove(file);
+        ScopedFaultyFileCalls::faults().lockError = error;
+        Log(host.drivenCar.get());
+        Log(host.drivenCar.get());
+        const auto lines = Lines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], Header);
+        EXPECT_NE(lines[1], Header);
+    }
 }
 
 TEST_F(InstanceLog, AFailedWriteLeavesNoHalfLineAndNoHeaderlessFile) {
     ScopedFaultyFileCalls faulty;
     auto& faults = ScopedFaultyFileCalls::faults();
-    faults.firstWriteTakes = 100;
-    faults.failWriteAt = 2;
-    faults.writeError = DiskFull;
+    faults.firstWriteTakes = 100;  // and no second write after it
     try {
         Log(host.drivenCar.get());
         ADD_FAILURE() << "no exception";
     } catch (const std::ios_base::failure& e) {
-        EXPECT_EQ(e.code().value(), DiskFull);
+        EXPECT_EQ(e.code().value(), Platform::OsError::NoProgress);
     }
+    EXPECT_EQ(faults.writes, 1);
     EXPECT_FALSE(std::filesystem::exists(file)) << "a new file that got no header is removed";
 
     Put("kept" + LB);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "FaultyFileCalls.h"
+#include "platform/OsErrors.h"
 #include "ScratchFolder.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -90,34 +91,23 @@ TEST_F(TextFileTest, FailuresRaiseTheIoExceptionWithTheOsCode) {
     EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), ExportTests::AccessDenied);
 }
 
-TEST_F(TextFileTest, AFailedWriteCutsTheFileBackToItsEarlierLength) {
+// The OS takes part of the line and returns: no second write (under a file-size limit the kernel
+// answers one with SIGXFSZ), the part is cut off at once, and the failure raises.
+TEST_F(TextFileTest, AShortWriteIsCutBackAtOnceAndNeverContinued) {
     Put(File(), "kept" + LB);
-    faults.firstWriteTakes = 3;  // the OS takes part of the line, then refuses the rest
-    faults.failWriteAt = 2;
-    faults.writeError = ExportTests::DiskFull;
+    faults.firstWriteTakes = 3;
 
     Platform::TextFile file;
     file.Assign(File().u16string());
     file.Append();
     file.Write(u"a record line");
     file.WriteLine();
-    EXPECT_EQ(FailureCode([&] { file.Close(); }), ExportTests::DiskFull);
+    EXPECT_EQ(FailureCode([&] { file.Close(); }), Platform::OsError::NoProgress) << "no reason given: it stopped short";
     EXPECT_FALSE(file.IsOpen()) << "the file is closed also when the write fails";
+    EXPECT_EQ(faults.writes, 1);
     EXPECT_EQ(faults.closes, 1);
     EXPECT_EQ(faults.truncates, 1);
     EXPECT_EQ(FileBytes(File()), "kept" + LB) << "no half line may stay";
-}
-
-TEST_F(TextFileTest, AWriteTakenInPartsThatEndsWellKeepsTheWholeLine) {
-    faults.firstWriteTakes = 3;
-    Platform::TextFile file;
-    file.Assign(File().u16string());
-    file.Rewrite();
-    file.Write(u"a record line");
-    file.Close();
-    EXPECT_EQ(faults.writes, 2);
-    EXPECT_EQ(faults.truncates, 0);
-    EXPECT_EQ(FileBytes(File()), "a record line");
 }
 
 TEST_F(TextFileTest, AFailingCloseRaisesAfterTheLineWasHandedOver) {

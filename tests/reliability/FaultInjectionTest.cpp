@@ -1,9 +1,11 @@
 // Every OS file operation of a record, failed in turn: the Nth operation (N = 1, 2, ...) fails once,
 // from then on, or by taking only part of a write, over one record appended to a file and over the
 // first record of a new file. The exception comes out exactly when a fault was hit, and the file
-// holds its earlier lines, or those and the whole new record; never a part of a line.
+// holds its earlier lines, or those and the whole new record; never a part of a line. A write the OS
+// takes only in part is never followed by another (under a file-size limit that would raise SIGXFSZ).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ios>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "LoggingPlugin.h"
 #include "OsFaults.h"
 #include "ScratchFolder.h"
+#include "platform/OsErrors.h"
 #include "platform/Paths.h"
 
 namespace Reliability {
@@ -50,8 +53,11 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
             plugin.Report();
         } catch (const std::ios_base::failure& e) {
             raised = true;
-            EXPECT_EQ(e.code(), std::error_code(c.mode == FaultMode::ShortWriteThenFull ? ENOSPC : c.error,
-                                                std::system_category()))
+            // A short write that reports success gives no reason; the record says it stopped short.
+            const auto& log = faults.Log();
+            const bool shortWrite = c.mode == FaultMode::ShortWriteThenFull &&
+                                    std::find(log.begin(), log.end(), "write (part)") != log.end();
+            EXPECT_EQ(e.code(), std::error_code(shortWrite ? Platform::OsError::NoProgress : c.error, std::system_category()))
                 << e.what();
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not the I/O exception: " << e.what();
@@ -61,6 +67,9 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
         for (const std::string& op : faults.Log()) operations += op + " ";
         faults.Disarm();
         EXPECT_EQ(raised, hit) << "operations: " << operations;
+        const std::size_t part = operations.find("write (part)");
+        const std::string afterPart = part == std::string::npos ? "" : operations.substr(part + 1);
+        EXPECT_EQ(afterPart.find("write"), std::string::npos) << "a write after a short one: " << operations;
 
         // Earlier lines intact; at most the one new record, whole, after them.
         const std::string after = TestHost::FileBytes(plugin.File());

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ios>
@@ -16,6 +17,7 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "LoggingPlugin.h"
@@ -54,18 +56,6 @@ private:
 #define SKIP_UNLESS_MOUNTED(fs)                                                                              \
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs (CI runs as root)";                   \
     if (!(fs).Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << (fs).Why()
-
-// The outcome of one report: the I/O exception's error code, or nothing when none came out.
-std::optional<std::error_code> ReportOnce(LoggingPlugin& plugin) {
-    try {
-        plugin.Report();
-    } catch (const std::ios_base::failure& e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
-
-std::error_code Os(int code) { return std::error_code(code, std::system_category()); }
 
 // One more whole record after the earlier bytes, which are kept exactly.
 void ExpectOneRecordAdded(const std::string& before, const std::string& after) {
@@ -167,47 +157,43 @@ TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhe
     ExpectOneRecordAdded(kept, TestHost::FileBytes(first));
 }
 
-// Sets the process's file-size limit and ignores SIGXFSZ, restoring both at the end.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool Set() const { return set_; }
+// A file-size limit, met as a host meets it: in a process of its own with SIGXFSZ at its default
+// action, which ends the process when a write starts at or beyond the limit. With room for a part of
+// the record the OS takes that part: the plug-in must cut it back and raise, and must not write
+// again. With the file ending just at the limit (a whole record filled it), it must not write at all.
+TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
+    for (const std::size_t room : {std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        TestHost::ScratchFolder folder("velomark-fs");
+        LoggingPlugin plugin(folder.Path());
+        plugin.Report();
+        plugin.Report();
+        const std::string kept = TestHost::FileBytes(plugin.File());
 
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-    bool set_ = false;
-};
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = kept.size() + room;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+            const auto failure = ReportOnce(plugin);
+            if (!failure) std::_Exit(11);                                    // wrote past the limit
+            if (*failure != Os(EFBIG)) std::_Exit(12);                       // not the limit's reason
+            if (TestHost::FileBytes(plugin.File()) != kept) std::_Exit(13);  // a part of the record stayed
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "the process was ended by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: no failure, 12: not EFBIG, 13: part kept";
+        EXPECT_EQ(TestHost::FileBytes(plugin.File()), kept);
 
-TEST(FileSystemFaults, AFileSizeLimitInTheMiddleOfARecordRaisesAndCutsThePartBack) {
-    TestHost::ScratchFolder folder("velomark-fs");
-    LoggingPlugin plugin(folder.Path());
-    plugin.Report();
-    plugin.Report();
-    const std::string kept = TestHost::FileBytes(plugin.File());
-    {
-        // Room for a part of the next record only: the OS takes that part, then refuses the rest.
-        FileSizeLimit limit(kept.size() + 100);
-        ASSERT_TRUE(limit.Set());
-        const auto failure = ReportOnce(plugin);
-        ASSERT_TRUE(failure) << "wrote past the file-size limit";
-        EXPECT_EQ(*failure, Os(EFBIG)) << failure->message();
-        EXPECT_EQ(TestHost::FileBytes(plugin.File()), kept) << "a part of the record stayed";
+        ASSERT_FALSE(ReportOnce(plugin));
+        ExpectOneRecordAdded(kept, TestHost::FileBytes(plugin.File()));
     }
-    ASSERT_FALSE(ReportOnce(plugin));
-    ExpectOneRecordAdded(kept, TestHost::FileBytes(plugin.File()));
 }
 
 TEST(FileSystemFaults, ADirectoryWhereTheFileShouldBeRaisesAndStaysAndTheFileComesWhenItIsGone) {

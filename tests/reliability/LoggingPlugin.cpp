@@ -1,6 +1,7 @@
 #include "LoggingPlugin.h"
 
 #include <algorithm>
+#include <ios>
 
 #include "export/CsvColumns.h"
 
@@ -21,6 +22,15 @@ LoggingPlugin::~LoggingPlugin() {
 std::filesystem::path LoggingPlugin::File() const { return std::filesystem::path(A::p_currentFileName(A::Plugin())); }
 
 void LoggingPlugin::SetFile(const std::filesystem::path& file) { A::p_currentFileName(A::Plugin()) = file.u16string(); }
+
+std::optional<std::error_code> ReportOnce(LoggingPlugin& plugin) {
+    try {
+        plugin.Report();
+    } catch (const std::ios_base::failure& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
 
 std::string HeaderLine() {
     std::string header;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "PluginAccess.h"
@@ -37,6 +39,12 @@ public:
     TestHost::RecordingHost host;
     Vx::VxPtr<TestHost::TestCarInstance> car;
 };
+
+// The outcome of one report: the I/O exception's error code, or nothing when none came out.
+std::optional<std::error_code> ReportOnce(LoggingPlugin& plugin);
+
+// An OS error code as the I/O exception carries it.
+inline std::error_code Os(int code) { return std::error_code(code, std::system_category()); }
 
 // The header line as the plug-in writes it, without line break.
 std::string HeaderLine();

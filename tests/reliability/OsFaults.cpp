@@ -62,6 +62,10 @@ int Write(Platform::FileHandle handle, const char* data, std::size_t size, std::
 
 Platform::FileCalls Counting() {
     Platform::FileCalls calls = System();
+    calls.openSized = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle,
+                         std::uint64_t& length) {
+        return Faults("open") ? state.error : System().openSized(path, mode, handle, length);
+    };
     calls.open = [](const Platform::NativePath& path, Platform::OpenMode mode, Platform::FileHandle& handle) {
         return Faults("open") ? state.error : System().open(path, mode, handle);
     };
@@ -83,6 +87,15 @@ Platform::FileCalls Counting() {
     };
     calls.mkdir = [](const Platform::NativePath& path) { return Faults("mkdir") ? state.error : System().mkdir(path); };
     calls.unlink = [](const Platform::NativePath& path) { return Faults("unlink") ? state.error : System().unlink(path); };
+    calls.position = [](Platform::FileHandle handle, std::uint64_t& offset) {
+        return Faults("position") ? state.error : System().position(handle, offset);
+    };
+    calls.links = [](Platform::FileHandle handle, std::uint64_t& count) {
+        return Faults("links") ? state.error : System().links(handle, count);
+    };
+    // Not counted: a writer that cannot have the lock goes on without it, so its failure raises
+    // nothing (its own tests fail it). Counting it would end the sweep of operations early.
+    calls.lock = [](Platform::FileHandle handle) { return System().lock(handle); };
     return calls;
 }
 

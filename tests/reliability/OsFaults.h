@@ -21,9 +21,10 @@ enum class FaultMode {
     // A write that is the Nth operation writes half its bytes and reports the error (as a write
     // that fails after the device took part of it); the Nth operation of another kind fails once.
     PartialWrite,
-    // A write that is the Nth operation writes half its bytes and reports success, and every later
-    // write fails: a disk that fills up in the middle of a write. Other operations (shrinking the
-    // file included) keep working. The Nth operation of another kind fails once.
+    // A write that is the Nth operation writes half its bytes and reports success (an OS that stops
+    // short without saying why), and every later write fails: a disk that fills up in the middle of
+    // a write. Other operations (shrinking the file included) keep working. The Nth operation of
+    // another kind fails once.
     ShortWriteThenFull,
 };
 

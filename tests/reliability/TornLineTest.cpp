@@ -11,6 +11,10 @@
 #include "platform/LocalClock.h"
 #include "platform/TornLine.h"
 
+#if !defined(_WIN32)
+#  include <sys/stat.h>
+#endif
+
 namespace Reliability {
 namespace {
 
@@ -18,42 +22,68 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TEST(CutTornLastLine, CutsOnlyAnUnfinishedLastLine) {
+// A short header keeps the table readable; the cut only compares it.
+constexpr std::u16string_view Header = u"Time,Model,";
+const std::string H = "Time,Model," + std::string(LineBreakText);
+
+TEST(CutTornLastLine, CutsOnlyAnUnfinishedLastLineOfALogFile) {
     const std::string longLine(5000, 'y');
+    const std::size_t max = Platform::MaxTornTail;
     const struct {
         std::string before, after;
     } cases[] = {
-        {"a\nb\n", "a\nb\n"},                                   // whole: untouched
-        {"a\nb", "a\n"},                                        // torn record
-        {"abc", ""},                                            // torn header: nothing whole is left
-        {"a\r\nb\r", "a\r\n"},                                  // torn between CR and LF
-        {"h\n" + std::string(10000, 'x'), "h\n"},               // a tail longer than one read
-        {longLine + "\n" + longLine, longLine + "\n"},          // the last line break in an earlier read
+        {H + "a\nb\n", H + "a\nb\n"},                                 // whole: untouched
+        {H + "a\nb", H + "a\n"},                                      // torn record
+        {H + "abc", H},                                               // torn first record: the header stays
+        {H + "a\r\nb\r", H + "a\r\n"},                                // torn between CR and LF
+        {H + "h\n" + std::string(10000, 'x'), H + "h\n"},             // a tail longer than one read
+        {H + longLine + "\n" + longLine, H + longLine + "\n"},        // the last line break in an earlier read
+        {H + "a\n" + std::string(max, 'x'), H + "a\n"},               // the longest tail taken for a torn line
+        {H + "a\n" + std::string(max + 1, 'x'), H + "a\n" + std::string(max + 1, 'x')},  // longer: not a record
     };
     TestHost::ScratchFolder folder;
     const auto file = folder.Path() / "log.csv";
     for (const auto& c : cases) {
         WriteBytes(file, c.before);
-        Platform::CutTornLastLine(file.u16string());
-        EXPECT_EQ(TestHost::FileBytes(file), c.after) << "from " << c.before.size() << " bytes";
+        Platform::CutTornLastLine(file.u16string(), Header);
+        EXPECT_TRUE(TestHost::FileBytes(file) == c.after) << "from " << c.before.size() << " bytes";
     }
 }
 
-TEST(CutTornLastLine, LeavesEmptyFilesMissingFilesAndDirectoriesAlone) {
+TEST(CutTornLastLine, LeavesEveryFileThatIsNotTheLogsOwnExactlyAsItIs) {
     TestHost::ScratchFolder folder;
-    const auto empty = folder.Path() / "empty.csv";
-    WriteBytes(empty, "");
-    Platform::CutTornLastLine(empty.u16string());
-    EXPECT_TRUE(std::filesystem::is_regular_file(empty));
-    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    for (const std::string& foreign : {std::string(""), std::string("abc"), std::string(100000, 'z'),
+                                       std::string("Time,Model"), std::string("time,model,\nx"), "x\n" + H + "y"}) {
+        const auto file = folder.Path() / "foreign.csv";
+        WriteBytes(file, foreign);
+        Platform::CutTornLastLine(file.u16string(), Header);
+        EXPECT_TRUE(TestHost::FileBytes(file) == foreign) << foreign.substr(0, 20);
+    }
 
     const auto missing = folder.Path() / "missing.csv";
-    Platform::CutTornLastLine(missing.u16string());
+    Platform::CutTornLastLine(missing.u16string(), Header);
     EXPECT_FALSE(std::filesystem::exists(missing));
 
-    Platform::CutTornLastLine(folder.Path().u16string());
+    Platform::CutTornLastLine(folder.Path().u16string(), Header);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
 }
+
+#if !defined(_WIN32)
+TEST(CutTornLastLine, NeitherFollowsALinkNorWaitsOnAFifo) {
+    TestHost::ScratchFolder folder;
+    const auto target = folder.Path() / "target.csv";
+    WriteBytes(target, H + "torn");
+    const auto link = folder.Path() / "link.csv";
+    std::filesystem::create_symlink(target, link);
+    Platform::CutTornLastLine(link.u16string(), Header);
+    EXPECT_EQ(TestHost::FileBytes(target), H + "torn") << "a link may lead to anyone's file";
+
+    const auto fifo = folder.Path() / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    Platform::CutTornLastLine(fifo.u16string(), Header);  // returns at once: nothing writes into the FIFO
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+#endif
 
 Platform::LocalDateTime FixedNow() { return {2026, 12, 31, 12, 0, 0, 0}; }
 

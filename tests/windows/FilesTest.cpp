@@ -153,6 +153,92 @@ TEST_F(WindowsFiles, CreatingAFileInAMissingFolderRaisesWithTheSystemsError) {
     }
 }
 
+// Names the Win32 layer turns into devices, in any folder and with any extension, and a named pipe:
+// none is opened as a log file (opening COM1 or CON alone would reach the device).
+TEST_F(WindowsFiles, DeviceNamesAndPipesAreNotOpened) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::wstring pipeName = L"\\\\.\\pipe\\velomark-files-test";
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const std::u16string names[] = {root + u"\\NUL", root + u"\\con.csv", root + u"\\Com1.txt", root + u"\\lpt3 .csv",
+                                    root + u"\\CONOUT$", std::u16string(pipeName.begin(), pipeName.end())};
+    for (const std::u16string& name : names) {
+        Platform::TextFile file;
+        file.Assign(name);
+        try {
+            file.AppendOrCreate();
+            ADD_FAILURE() << "opened " << std::string(name.begin(), name.end());
+        } catch (const std::ios_base::failure& e) {
+            EXPECT_EQ(e.code().value(), ERROR_INVALID_NAME) << e.what();
+        }
+        EXPECT_FALSE(file.IsOpen());
+    }
+    CloseHandle(pipe);
+    Platform::TextFile file;
+    file.Assign(root + u"\\Log_CONSOLE_0__.csv");  // only the whole name is a device's
+    EXPECT_TRUE(file.AppendOrCreate());
+    file.Close();
+}
+
+// Two writers that opened the file before either wrote: each line goes to the end as it is at the
+// moment of its write, so neither overwrites the other's.
+TEST_F(WindowsFiles, WritersThatOpenedTogetherEachAppendAtTheEnd) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::u16string name = root + u"\\Log_shared.csv";
+    Platform::TextFile first, second;
+    first.Assign(name);
+    second.Assign(name);
+    EXPECT_TRUE(first.AppendOrCreate()) << "new";
+    first.Write(u"header");
+    first.WriteLine();
+    first.Close();
+    EXPECT_FALSE(first.AppendOrCreate());
+    EXPECT_FALSE(second.AppendOrCreate());
+    first.Write(u"one");
+    first.WriteLine();
+    second.Write(u"two");
+    second.WriteLine();
+    first.Close();
+    second.Close();
+    EXPECT_EQ(ReadBytes(name), "header\r\none\r\ntwo\r\n");
+}
+
+// A symbolic link to a file is followed and its file appended to; one that leads nowhere is not
+// followed into a new file where it points. Skipped where links cannot be made (no privilege, or
+// under Wine).
+TEST_F(WindowsFiles, ALinkToAFileIsAppendedToAndALinkToNothingCreatesNothing) {
+    ASSERT_TRUE(Platform::ForceDirectories(root));
+    const std::u16string target = root + u"\\notes.txt", link = root + u"\\Log_link.csv";
+    {
+        Platform::TextFile file;
+        file.Assign(target);
+        file.Rewrite();
+        file.Write(u"notes");
+        file.Close();
+    }
+    // Wine 8 reports success without making a link: what is there afterwards decides.
+    const BOOL made =
+        CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = GetFileAttributesW(Wide(link).c_str());
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no symbolic link can be made here";
+    Platform::TextFile file;
+    file.Assign(link);
+    EXPECT_FALSE(file.AppendOrCreate());
+    file.Write(u",more");
+    file.Close();
+    EXPECT_EQ(ReadBytes(target), "notes,more");
+
+    const std::u16string nowhere = root + u"\\nowhere.csv", dangling = root + u"\\Log_dangling.csv";
+    ASSERT_TRUE(CreateSymbolicLinkW(Wide(dangling).c_str(), Wide(nowhere).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    file.Assign(dangling);
+    EXPECT_THROW(file.AppendOrCreate(), std::ios_base::failure);
+    EXPECT_EQ(GetFileAttributesW(Wide(nowhere).c_str()), INVALID_FILE_ATTRIBUTES) << "the link's target was created";
+    DeleteFileW(Wide(dangling).c_str());
+    DeleteFileW(Wide(link).c_str());
+}
+
 TEST(WindowsLocalClock, IsTheSystemsLocalTime) {
     auto ticks = [](const SYSTEMTIME& t) {
         FILETIME f;

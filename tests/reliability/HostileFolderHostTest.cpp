@@ -1,0 +1,161 @@
+// The hostile Log folder met through the built vxhost and plug-in, as a user meets it: things planted
+// at the names the next seconds' files would get, a file-size limit with SIGXFSZ at its default
+// action, and three hosts logging into one folder at once.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "LoggingPlugin.h"
+#include "RunHost.h"
+
+namespace Reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using E2e::HostRun;
+using E2e::RunVxhost;
+
+// Logging from the first step to the end of the drive; cars of traffic besides the driven one.
+nlohmann::json LoggedDrive(int cars, int stepsPerSecond) {
+    nlohmann::json s = E2e::SmallDrive();
+    s["stepsPerSecond"] = stepsPerSecond;
+    for (int i = 2; i <= cars; ++i)
+        s["instances"].push_back({{"id", i}, {"model", "Van"}, {"road", "Main"}, {"lane", 1 + i % 2},
+                                  {"startDistance", 10 * i}, {"speedProfile", {{{"time", 0}, {"speed", 50}}}}});
+    s["scenario"] = {{"name", "log"}, {"events", {E2e::LogEntryEvent(0, 0, 1)}}};
+    return s;
+}
+
+// The names the file of a drive started now may get: one per second from a second ago on.
+std::vector<std::string> NextNames(int seconds) {
+    std::vector<std::string> names;
+    const std::time_t now = std::time(nullptr);
+    for (int i = -1; i < seconds; ++i) {
+        const std::time_t at = now + i;
+        std::tm local{};
+        localtime_r(&at, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+        names.push_back("Log_" + std::string(stamp) + "_Main_0__.csv");
+    }
+    return names;
+}
+
+int ExceptionsReported(const HostRun& run) {
+    const std::string marker = "Exceptions from the plug-in: ";
+    const std::size_t at = run.output.find(marker);
+    return at == std::string::npos ? -1 : std::stoi(run.output.substr(at + marker.size()));
+}
+
+class HostileFolderThroughTheHost : public ::testing::Test {
+protected:
+    HostileFolderThroughTheHost() {
+        fs::create_directories(log);
+        folder.Write("drive.json", LoggedDrive(3, 10).dump());
+    }
+    // A drive that hangs fails by the timeout (exit status 124) rather than stopping the tests.
+    HostRun Run() const { return RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}, "timeout 60 "); }
+
+    E2e::TempFolder folder;
+    const fs::path log = folder.Path() / "data" / "Log";
+    const std::vector<std::string> names = NextNames(6);
+};
+
+TEST_F(HostileFolderThroughTheHost, FifosAtTheNamesEndNoDriveAndReceiveNothing) {
+    for (const std::string& name : names) ASSERT_EQ(::mkfifo((log / name).c_str(), 0666), 0);
+    const HostRun run = Run();
+    ASSERT_NE(run.exitCode, 124) << "the drive hung on a FIFO";
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    for (const std::string& name : names) EXPECT_TRUE(fs::is_fifo(log / name)) << name;
+}
+
+TEST_F(HostileFolderThroughTheHost, LinksThatLeadNowhereCreateNothingWhereTheyPoint) {
+    const fs::path elsewhere = folder.Path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    for (const std::string& name : names) fs::create_symlink(elsewhere / name, log / name);
+    const HostRun run = Run();
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "a link's target was created";
+}
+
+// Someone else's files, each without a line break at its end, at the names themselves and reached
+// through links: the drive appends to the one its name hits, and no byte that was there changes.
+TEST_F(HostileFolderThroughTheHost, ForeignFilesAreAppendedToAndKeepEveryByte) {
+    const fs::path elsewhere = folder.Path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const std::string foreign = "someone else's\nlast line without a line break";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path file = i % 2 ? elsewhere / names[i] : log / names[i];
+        std::ofstream(file, std::ios::binary) << foreign;
+        if (i % 2) fs::create_symlink(file, log / names[i]);
+    }
+    const HostRun run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    int appended = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string bytes = TestHost::FileBytes(i % 2 ? elsewhere / names[i] : log / names[i]);
+        EXPECT_EQ(bytes.compare(0, foreign.size(), foreign), 0) << names[i];
+        if (bytes.size() > foreign.size()) ++appended;
+    }
+    EXPECT_GE(appended, 1) << "no planted name was hit: " << run.output;
+}
+
+TEST_F(HostileFolderThroughTheHost, AFileSizeLimitEndsNoHostAndLeavesOnlyWholeLines) {
+    folder.Write("drive.json", LoggedDrive(20, 30).dump());
+    const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}, "ulimit -f 64; ");
+    ASSERT_NE(run.exitCode, -1) << "vxhost was ended by a signal: " << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    const auto files = E2e::CsvFiles(log);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_LE(fs::file_size(files[0]), 64u * 1024u);
+    EXPECT_EQ(LogFileFault(TestHost::FileBytes(files[0])), "");
+}
+
+// Three hosts started together into one data folder usually name the same file (the same second);
+// a start that straddles a second boundary splits them, so it is tried again. Either way every
+// record arrives, each file has one header, as its first line, and every line is whole.
+TEST(SeveralHosts, LoggingIntoOneFolderAtOnceLoseNoRecordAndWriteOneHeaderPerFile) {
+    const std::string drive = LoggedDrive(20, 30).dump();
+    E2e::TempFolder alone;
+    alone.Write("drive.json", drive);
+    ASSERT_EQ(RunVxhost(alone.Path(), {"run", "drive.json", "--data-folder", "data"}).exitCode, 0);
+    const auto aloneFiles = E2e::CsvFiles(alone.Path() / "data" / "Log");
+    ASSERT_EQ(aloneFiles.size(), 1u);
+    const std::size_t records = Lines(TestHost::FileBytes(aloneFiles[0])).size() - 1;
+    ASSERT_GT(records, 500u);
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        E2e::TempFolder folder;
+        folder.Write("drive.json", drive);
+        std::array<HostRun, 3> runs;
+        std::vector<std::thread> hosts;
+        for (HostRun& run : runs)
+            hosts.emplace_back([&] { run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}); });
+        for (std::thread& host : hosts) host.join();
+        for (const HostRun& run : runs) ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        const auto files = E2e::CsvFiles(folder.Path() / "data" / "Log");
+        std::size_t lines = 0;
+        for (const fs::path& file : files) {
+            const std::string text = TestHost::FileBytes(file);
+            EXPECT_EQ(LogFileFault(text), "") << file;
+            lines += Lines(text).size() - 1;
+        }
+        EXPECT_EQ(lines, 3 * records);
+        if (files.size() == 1) return;
+    }
+    GTEST_SKIP() << "the three hosts never named the same file";
+}
+
+}  // namespace
+}  // namespace Reliability

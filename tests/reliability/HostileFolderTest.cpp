@@ -1,0 +1,184 @@
+// What the Log folder may hold at the log file's name, met for real: a FIFO (with and without a
+// reader), a link to a device, a link that leads nowhere, a link to someone else's file, someone
+// else's file without a line break; and several processes logging into the same name at once. No
+// open waits, nothing is created or cut outside the log's own files, no foreign byte changes, and
+// logging goes on once the name is free.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <ios>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LoggingPlugin.h"
+#include "ScratchFolder.h"
+#include "platform/LocalClock.h"
+
+namespace Reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Once the name is free again, the next record makes the file with its header.
+void ExpectLoggingGoesOn(LoggingPlugin& plugin) {
+    ASSERT_FALSE(ReportOnce(plugin));
+    const std::string text = TestHost::FileBytes(plugin.File());
+    EXPECT_EQ(LogFileFault(text), "");
+    EXPECT_EQ(Lines(text).size(), 2u);
+}
+
+class HostileFolder : public ::testing::Test {
+protected:
+    TestHost::ScratchFolder folder{"velomark-hostile"};
+    LoggingPlugin plugin{folder.Path() / "data"};
+    const fs::path name = plugin.File();
+};
+
+TEST_F(HostileFolder, AFifoAtTheNameRaisesAtOnceWithOrWithoutAReaderAndGetsNothing) {
+    ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+    EXPECT_EQ(ReportOnce(plugin), Os(ENXIO)) << "no reader";
+
+    const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(ReportOnce(plugin), Os(ENXIO)) << "with a reader the open works; the check refuses it";
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+    ::close(reader);
+
+    EXPECT_TRUE(fs::is_fifo(name));
+    fs::remove(name);
+    ExpectLoggingGoesOn(plugin);
+}
+
+TEST_F(HostileFolder, ALinkToADeviceRaisesAndTheDeviceIsNotWritten) {
+    fs::create_symlink("/dev/full", name);  // a write to it would fail with ENOSPC, not ENXIO
+    EXPECT_EQ(ReportOnce(plugin), Os(ENXIO));
+    fs::remove(name);
+    ExpectLoggingGoesOn(plugin);
+}
+
+TEST_F(HostileFolder, ALinkThatLeadsNowhereRaisesAndCreatesNothingWhereItPoints) {
+    const fs::path elsewhere = folder.Path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_symlink(elsewhere / "target.csv", name);
+    EXPECT_EQ(ReportOnce(plugin), Os(EEXIST));
+    EXPECT_FALSE(fs::exists(elsewhere / "target.csv")) << "the link's target was created";
+    EXPECT_TRUE(fs::is_symlink(name));
+    fs::remove(name);
+    ExpectLoggingGoesOn(plugin);
+}
+
+Platform::LocalDateTime FixedNow() { return {2026, 12, 31, 12, 0, 0, 0}; }
+
+// A new start of logging on the same name (same second): the torn-line cut runs on what is there.
+class HostileFolderAtTheStart : public ::testing::Test {
+protected:
+    void StartAgain() {
+        A::BeginLogging(A::Plugin());
+        ASSERT_EQ(plugin.File(), name);
+    }
+    const Platform::ScopedLocalClock clock{FixedNow};
+    TestHost::ScratchFolder folder{"velomark-hostile"};
+    LoggingPlugin plugin{folder.Path() / "data"};
+    const fs::path name = plugin.File();
+};
+
+TEST_F(HostileFolderAtTheStart, AForeignFileReachedThroughALinkIsAppendedToAndNoneOfItsBytesChange) {
+    const fs::path foreign = folder.Path() / "notes.txt";
+    const std::string bytes = "someone else's notes\nthe last line has no line break";
+    WriteBytes(foreign, bytes);
+    fs::create_symlink(foreign, name);
+    StartAgain();
+    EXPECT_EQ(TestHost::FileBytes(foreign), bytes) << "the torn-line cut went through the link";
+
+    ASSERT_FALSE(ReportOnce(plugin));
+    const std::string after = TestHost::FileBytes(foreign);
+    ASSERT_GT(after.size(), bytes.size());
+    EXPECT_EQ(after.substr(0, bytes.size()), bytes);
+    EXPECT_EQ(after.find(HeaderLine()), std::string::npos) << "a file that holds something gets no header";
+    EXPECT_TRUE(fs::is_symlink(name));
+}
+
+TEST_F(HostileFolderAtTheStart, AForeignFileWithoutALineBreakIsNeitherEmptiedNorCut) {
+    for (const std::string& bytes : {std::string("no line break at all"), std::string(300000, 'z'),
+                                     std::string("Time,Model,ID"), "x\n" + HeaderLine() + "\ny"}) {
+        WriteBytes(name, bytes);
+        StartAgain();
+        EXPECT_TRUE(TestHost::FileBytes(name) == bytes) << bytes.substr(0, 30);
+        ASSERT_FALSE(ReportOnce(plugin));
+        const std::string after = TestHost::FileBytes(name);
+        EXPECT_EQ(after.compare(0, bytes.size(), bytes), 0) << bytes.substr(0, 30);
+        EXPECT_GT(after.size(), bytes.size());
+    }
+}
+
+TEST_F(HostileFolderAtTheStart, TheLogsOwnTornFileIsStillMended) {
+    plugin.Report();
+    const std::string whole = TestHost::FileBytes(name);
+    std::ofstream(name, std::ios::binary | std::ios::app) << "0.5,Sedan,1,torn";
+    StartAgain();
+    EXPECT_EQ(TestHost::FileBytes(name), whole);
+}
+
+// Processes started together, each logging records into the same file name (the same second):
+// every record arrives, the file has one header, as its first line, and every line is whole. Each
+// round starts them at one instant (a pipe that closes), so that their first records race for the
+// file's creation and its header.
+TEST(SeveralProcesses, LoggingIntoOneNameAtOnceLoseNoRecordAndWriteOneHeader) {
+    constexpr int Processes = 3, Records = 200, Rounds = 12;
+    const Platform::ScopedLocalClock clock(FixedNow);
+    TestHost::ScratchFolder folder("velomark-processes");
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path data = folder.Path() / ("data" + std::to_string(round));
+        fs::create_directories(data / "Log");
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < Processes; ++p) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                int failures = 0;
+                {
+                    LoggingPlugin plugin(data);
+                    char go = 0;
+                    [[maybe_unused]] const auto ignored = ::read(start[0], &go, 1);  // returns when the parent closes
+                    for (int r = 0; r < Records; ++r) failures += ReportOnce(plugin) ? 1 : 0;
+                }
+                std::_Exit(failures == 0 ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed records: " << status;
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(data / "Log")) files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        const std::string text = TestHost::FileBytes(files[0]);
+        EXPECT_EQ(LogFileFault(text), "");
+        EXPECT_EQ(Lines(text).size(), 1u + Processes * Records);
+    }
+}
+
+}  // namespace
+}  // namespace Reliability
