@@ -9,10 +9,12 @@
 // VELOMARK_BENCH_FOLDER; the default is the system's temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #if defined(__linux__)
@@ -27,6 +29,18 @@
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
 
+// Heap allocations counted while `countAllocations` is set, for the allocations per record (not timed).
+std::atomic<bool> countAllocations{false};
+std::atomic<long> allocations{0};
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,6 +51,7 @@ class Named final : public Vx::VxImplements<Interface> {
 public:
     explicit Named(std::u16string name) : name_(std::move(name)) {}
     std::u16string GetName() override { return name_; }
+    void ReadName(Vx::TVxText& name) override { name.Assign(name_); }
 
 private:
     std::u16string name_;
@@ -49,6 +64,7 @@ public:
     Vx::VxPtr<Vx::IVxThreeDeeStudio> GetModel() override { return model_; }
     std::int32_t GetInstanceID() override { return 17; }
     std::u16string GetDescription() override { return u"Hatchback"; }
+    void ReadDescription(Vx::TVxText& description) override { description.Assign(u"Hatchback"); }
     Vx::TVxVector3 GetPosition() override { return {1523.4567f, -402.125f, 12.75f}; }
     double GetYawAngle() override { return 1.5707963267948966; }
     double GetPitchAngle() override { return -0.012345678901234; }
@@ -193,6 +209,11 @@ int main(int argc, char** argv) {
     std::ofstream(w.floorFile) << "";
     std::printf("record line: %zu bytes, files in %s (%s)\n", w.lineLength, folder.string().c_str(),
                 FileSystemOf(folder).c_str());
+    constexpr int Counted = 1000;
+    countAllocations = true;
+    for (int i = 0; i < Counted; ++i) A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
+    countAllocations = false;
+    std::printf("heap allocations per record: %.2f\n", static_cast<double>(allocations.load()) / Counted);
 
     benchmark::Initialize(&argc, argv);
     rounds.Add("BareFileWork", FileWork<true>);

@@ -143,14 +143,20 @@ double ElapsedSeconds(std::int64_t now, std::int64_t start, std::int64_t frequen
 void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t frequency, Platform::TextFile& file) {
     char block[RecordLine::BlockSize];
     RecordLine line(file, block);
+    // Host texts, one at a time: each is in the file's buffer before the next is asked.
+    Vx::TVxText text;
     line.General(ElapsedSeconds(Platform::ReadPerformanceCounter(), logStart, frequency));
 
     line.Next();
     if (car.GetModel())
-        if (const auto model = car.GetModel()) line.Text(model->GetName());
+        if (const auto model = car.GetModel()) {
+            model->ReadName(text);
+            line.Text(text.View());
+        }
     line.Next();
     if (car.GetModel()) line.Integer(car.GetInstanceID());
-    line.Next().Text(car.GetDescription());
+    car.ReadDescription(text);
+    line.Next().Text(text.View());
 
     line.Next().TwoDecimal(car.GetPosition().X);
     line.Next().TwoDecimal(car.GetPosition().Y);
@@ -204,7 +210,10 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     // The trailer's name comes from the trailer object, its numbers from the car instance.
     line.Next();
     if (car.GetTrailer()) {
-        if (const auto trailer = car.GetTrailer()) line.Text(trailer->GetName());
+        if (const auto trailer = car.GetTrailer()) {
+            trailer->ReadName(text);
+            line.Text(text.View());
+        }
         line.Next().General(car.GetTrailerAngle());
         line.Next().General(car.GetTrailerPitchAngle());
         line.Next().General(car.GetTrailerWheelbase());
@@ -217,7 +226,10 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
 
     line.Next();
     if (car.GetRoad())
-        if (const auto road = car.GetRoad()) line.Text(road->GetName());
+        if (const auto road = car.GetRoad()) {
+            road->ReadName(text);
+            line.Text(text.View());
+        }
     line.Next().General(car.GetDistanceAlongRoad());
     line.Next().General(car.GetDistanceToLeftBorder());
     line.Next().General(car.GetDistanceToRightBorder());
