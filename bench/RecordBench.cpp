@@ -65,6 +65,9 @@ public:
     std::int32_t GetInstanceID() override { return 17; }
     std::u16string GetDescription() override { return u"Hatchback"; }
     void ReadDescription(Vx::TVxText& description) override { description.Assign(u"Hatchback"); }
+    bool HasModel() override { return static_cast<bool>(model_); }
+    bool HasTrailer() override { return static_cast<bool>(trailer_); }
+    bool HasRoad() override { return static_cast<bool>(road_); }
     Vx::TVxVector3 GetPosition() override { return {1523.4567f, -402.125f, 12.75f}; }
     double GetYawAngle() override { return 1.5707963267948966; }
     double GetPitchAngle() override { return -0.012345678901234; }

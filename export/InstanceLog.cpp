@@ -139,7 +139,8 @@ double ElapsedSeconds(std::int64_t now, std::int64_t start, std::int64_t frequen
 
 // Each value is asked of the host at the moment its column is built, in column order. A second
 // ask for the model, trailer or road that yields nil (a host that changed its answer) gives an
-// empty name.
+// empty name. Only the objects whose name is read are held by a counted reference; the other asks
+// only test for presence.
 void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t frequency, Platform::TextFile& file) {
     char block[RecordLine::BlockSize];
     RecordLine line(file, block);
@@ -148,13 +149,13 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.General(ElapsedSeconds(Platform::ReadPerformanceCounter(), logStart, frequency));
 
     line.Next();
-    if (car.GetModel())
+    if (car.HasModel())
         if (const auto model = car.GetModel()) {
             model->ReadName(text);
             line.Text(text.View());
         }
     line.Next();
-    if (car.GetModel()) line.Integer(car.GetInstanceID());
+    if (car.HasModel()) line.Integer(car.GetInstanceID());
     car.ReadDescription(text);
     line.Next().Text(text.View());
 
@@ -209,7 +210,7 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
 
     // The trailer's name comes from the trailer object, its numbers from the car instance.
     line.Next();
-    if (car.GetTrailer()) {
+    if (car.HasTrailer()) {
         if (const auto trailer = car.GetTrailer()) {
             trailer->ReadName(text);
             line.Text(text.View());
@@ -225,7 +226,7 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Next().Ascii(car.GetInIntersection() ? "True" : "False");
 
     line.Next();
-    if (car.GetRoad())
+    if (car.HasRoad())
         if (const auto road = car.GetRoad()) {
             road->ReadName(text);
             line.Text(text.View());

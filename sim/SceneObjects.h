@@ -52,6 +52,9 @@ public:
     std::int32_t GetInstanceID() override { return state.instanceId; }
     std::u16string GetDescription() override { return state.description; }
     void ReadDescription(Vx::TVxText& description) override { description.Assign(state.description); }
+    bool HasModel() override { return static_cast<bool>(model); }
+    bool HasTrailer() override { return static_cast<bool>(trailer); }
+    bool HasRoad() override { return static_cast<bool>(road); }
     Vx::TVxVector3 GetPosition() override { return state.position; }
     double GetYawAngle() override { return state.yawAngle; }
     double GetPitchAngle() override { return state.pitchAngle; }

@@ -101,9 +101,15 @@ struct IVxCarInstance : IVxObject {
     virtual std::int32_t GetLaneNumber() = 0;
     virtual TVxVector3 GetLaneDirection() = 0;
     virtual float GetLaneCurvature() = 0;
-    // The description written into the caller's text (see ReadName); after the getters, so that
-    // their order stays as it was.
+    // The description written into the caller's text (see ReadName). These forms come after the
+    // getters, so that the getters' order stays as it was.
     virtual void ReadDescription(TVxText& description) { description.Assign(GetDescription()); }
+    // GetModel, GetTrailer and GetRoad asked only whether they yield an object, for a caller that
+    // keeps nothing: one host operation each, as the getter, without a counted reference for a
+    // host that overrides them.
+    virtual bool HasModel() { return static_cast<bool>(GetModel()); }
+    virtual bool HasTrailer() { return static_cast<bool>(GetTrailer()); }
+    virtual bool HasRoad() { return static_cast<bool>(GetRoad()); }
 
 protected:
     ~IVxCarInstance() = default;
