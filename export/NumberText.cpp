@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NumberText {
 
 namespace {
@@ -50,6 +54,38 @@ constexpr char DigitPairs[] =
     x = tens | ((x - tens * 10) << 8);
     return x + 0x3030303030303030ull;
 }
+
+// The 15 digits of 10^14 <= digits < 10^15 as ASCII: digits 1 to 7 in bytes 0 to 6 of the first
+// word (byte 7 zero), digits 8 to 15 in the second.
+struct DigitWords {
+    std::uint64_t first, second;
+};
+#if defined(__SSE2__)
+// Both 8-digit halves at once, the lanes of EightDigits side by side in one SSE2 register.
+[[gnu::always_inline]] inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
+    const auto high = static_cast<std::uint32_t>(digits / 100000000), low = static_cast<std::uint32_t>(digits % 100000000);
+    const std::uint32_t high1 = high / 10000, low1 = low / 10000;
+    // 32-bit lanes of 4 digits each, in text order.
+    __m128i x = _mm_set_epi32(static_cast<int>(low - low1 * 10000), static_cast<int>(low1),
+                              static_cast<int>(high - high1 * 10000), static_cast<int>(high1));
+    // Each lane / 100 (exact below 10^4) into its low half and the rest into its high half.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
+    x = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+    // Each 16-bit lane / 10 (exact below 100) into its low byte and the rest into its high byte.
+    const __m128i tens = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
+    x = _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+    x = _mm_add_epi8(x, _mm_set1_epi8('0'));
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(x)) >> 8,
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))};
+}
+#else
+inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
+    // Values with few significant digits, as telemetry has many, have eight zeros at the end.
+    const auto lastEight = static_cast<std::uint32_t>(digits % 100000000);
+    return {EightDigits(static_cast<std::uint32_t>(digits / 100000000)) >> 8,
+            lastEight ? EightDigits(lastEight) : 0x3030303030303030ull};
+}
+#endif
 
 char* Put(char* out, const char* text, std::size_t length) noexcept {
     std::memcpy(out, text, length);
@@ -170,12 +206,7 @@ Decimal SlowDigits(double magnitude) noexcept {
 // (GeneralCapacity leaves room for that); the returned end is where the text ends.
 char* Layout(bool negative, Decimal d, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    // Digits 1 to 7 in bytes 0 to 6 of the first word (byte 7 zero: the high part's 8-digit word
-    // starts with a 0), digits 8 to 15 in the second.
-    const std::uint64_t first = EightDigits(static_cast<std::uint32_t>(d.digits / 100000000)) >> 8;
-    // Values with few significant digits, as telemetry has many, have eight zeros here.
-    const auto lastEight = static_cast<std::uint32_t>(d.digits % 100000000);
-    const std::uint64_t second = lastEight ? EightDigits(lastEight) : 0x3030303030303030ull;
+    const auto [first, second] = FifteenDigits(d.digits);
     // Significant digits: up to the last byte that is not "0" (the leading digit never is).
     const std::uint64_t secondNonZero = second ^ 0x3030303030303030ull;
     const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
