@@ -206,7 +206,8 @@ Decimal SlowDigits(double magnitude) noexcept {
 // (GeneralCapacity leaves room for that); the returned end is where the text ends.
 char* Layout(bool negative, Decimal d, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    const auto [first, second] = FifteenDigits(d.digits);
+    const DigitWords words = FifteenDigits(d.digits);
+    const std::uint64_t first = words.first, second = words.second;
     // Significant digits: up to the last byte that is not "0" (the leading digit never is).
     const std::uint64_t secondNonZero = second ^ 0x3030303030303030ull;
     const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
