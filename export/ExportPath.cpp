@@ -1,6 +1,12 @@
 // The export folder and the names of new log files.
-#include <charconv>
+#include "export/ExportPath.h"
 
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <string>
+
+#include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
 #include "platform/Paths.h"
@@ -59,19 +65,75 @@ std::u16string Decimal(unsigned value) {
     return std::u16string(text, end);
 }
 
+// A host text as a piece of a file name: each character a name cannot hold becomes "_", so that
+// no text can name another folder or make the name impossible.
+std::u16string NamePiece(std::u16string text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!Platform::CanStandInFileName(text[i])) text[i] = u'_';
+    return text;
+}
+
+// Shortens the road piece, then the session piece, so that the whole name fits the file system.
+void FitName(std::u16string& road, std::u16string& session, std::size_t fixedLength) {
+    const std::size_t roadLength = Platform::FileNameLength(road), sessionLength = Platform::FileNameLength(session);
+    if (fixedLength + roadLength + sessionLength <= Platform::FileNameLimit) return;
+    const std::size_t room = Platform::FileNameLimit - std::min(Platform::FileNameLimit, fixedLength);
+    if (sessionLength < room) {
+        road.resize(Platform::FileNameStart(road, room - sessionLength).size());
+        return;
+    }
+    road.clear();
+    session.resize(Platform::FileNameStart(session, room).size());
+}
+
+// The export folder the last start of logging could not make, and the system's reason.
+struct UnmadeFolder {
+    std::mutex mutex;
+    std::u16string folder;
+    int error = 0;
+};
+UnmadeFolder& Unmade() {
+    static UnmadeFolder unmade;
+    return unmade;
+}
+
+void RememberExportFolder(const std::u16string& folder, int error) {
+    UnmadeFolder& unmade = Unmade();
+    std::lock_guard lock(unmade.mutex);
+    unmade.folder = error ? folder : std::u16string();
+    unmade.error = error;
+    ExportFolderState::unmade.store(error != 0, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+void RaiseIfExportFolderUnmade(std::u16string_view fileName) {
+    UnmadeFolder& unmade = Unmade();
+    std::unique_lock lock(unmade.mutex);
+    if (unmade.error == 0 || !fileName.starts_with(unmade.folder)) return;
+    // Made since (by the user, say): the record goes on and finds out for itself.
+    if (Platform::DirectoryExists(unmade.folder)) return;
+    const std::u16string folder = unmade.folder;
+    const int error = unmade.error;
+    lock.unlock();
+    Platform::ThrowIoFailure(error, "make the export folder", folder);
+}
 
 void TVelomarkPlugin::CreateExportPath() {
     const std::u16string folder = ExportFolder(*p_KivraApplication);
-    // The outcome is not checked here: a folder that could not be made fails the first record.
-    if (!Platform::DirectoryExists(folder)) Platform::ForceDirectories(folder);
+    // Nothing is raised here: the start of logging goes on, and the records, which cannot be written
+    // without the folder, report the folder and the system's reason.
+    RememberExportFolder(folder, Platform::DirectoryExists(folder) ? 0 : Platform::MakeDirectories(folder));
 }
 
 std::u16string TVelomarkPlugin::GetCurrentFileNameWithPath() {
     std::u16string name = ExportFolder(*p_KivraApplication);
-    const std::u16string road = RoadName(*p_KivraApplication);
+    std::u16string road = NamePiece(RoadName(*p_KivraApplication));
     const std::u16string stamp = Timestamp(Platform::LocalNow());
     const std::u16string index = Decimal(driverProfile.Index);
+    std::u16string session = NamePiece(driverProfile.session);
+    // "Log_", the stamp, "_", "_", the index, "_" and "_.csv": all ASCII, one unit each.
+    FitName(road, session, 4 + stamp.size() + 2 + index.size() + 1 + 5);
     name += u"Log_";
     name += stamp;
     name += u'_';
@@ -79,7 +141,7 @@ std::u16string TVelomarkPlugin::GetCurrentFileNameWithPath() {
     name += u'_';
     name += index;
     name += u'_';
-    name += driverProfile.session;
+    name += session;
     name += u"_.csv";
     return name;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "export/CsvColumns.h"
+#include "export/ExportPath.h"
 #include "export/NumberText.h"
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
@@ -72,10 +73,15 @@ public:
         comma_ = true;
         return *this;
     }
+    // A host text, in double quotes when it holds a comma, a double quote, CR or LF (each double
+    // quote inside then doubled), so that a reader finds the same columns; any other text as it is.
     [[gnu::always_inline]] void Text(std::u16string_view value) {
         Put(0);
         Flush();
-        file_.Write(value);
+        if (NeedsQuotes(value)) [[unlikely]]
+            WriteQuoted(file_, value);
+        else
+            file_.Write(value);
     }
     [[gnu::always_inline]] void Ascii(std::string_view value) {
         if (value.size() > MaxPiece) {
@@ -119,6 +125,22 @@ private:
     [[gnu::always_inline]] void Flush() {
         FlushBlock(file_, block_, at_);
         at_ = block_;
+    }
+    // One pass without branches on the characters, so that the compiler can compare many at once.
+    [[gnu::always_inline]] static bool NeedsQuotes(std::u16string_view text) noexcept {
+        bool found = false;
+        for (const char16_t c : text) found |= (c == u',') | (c == u'"') | (c == u'\r') | (c == u'\n');
+        return found;
+    }
+    // Out of line: the rare case must not cost the usual one its registers.
+    [[gnu::noinline]] static void WriteQuoted(Platform::TextFile& file, std::u16string_view text) {
+        file.WriteAscii("\"");
+        for (std::size_t quote; (quote = text.find(u'"')) != std::u16string_view::npos; text.remove_prefix(quote + 1)) {
+            file.Write(text.substr(0, quote + 1));
+            file.WriteAscii("\"");
+        }
+        file.Write(text);
+        file.WriteAscii("\"");
     }
     [[gnu::noinline]] static void FlushBlock(Platform::TextFile& file, const char* begin, const char* end) {
         file.WriteAscii({begin, static_cast<std::size_t>(end - begin)});
@@ -279,6 +301,7 @@ private:
 
 void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
     if (!IsLoggedKind(info.Kind)) return;
+    if (ExportFolderUnmade()) [[unlikely]] RaiseIfExportFolderUnmade(p_currentFileName);
 
     ReusedFile lease;
     Platform::TextFile& file = *lease;

@@ -132,8 +132,9 @@ struct CodePageEncoder::State {
     }
 };
 
+constexpr char CLocaleAscii[] = "ANSI_X3.4-1968";
+
 std::string SystemCharacterSet() {
-    static constexpr char Ascii[] = "ANSI_X3.4-1968";
     std::string locale;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -142,7 +143,7 @@ std::string SystemCharacterSet() {
             break;
         }
     }
-    if (locale.empty() || locale == "C" || locale == "POSIX") return Ascii;
+    if (locale.empty() || locale == "C" || locale == "POSIX") return CLocaleAscii;
     if (const auto dot = locale.find('.'); dot != std::string::npos) {
         const auto at = locale.find('@', dot);
         std::string set = locale.substr(dot + 1, at == std::string::npos ? std::string::npos : at - dot - 1);
@@ -154,11 +155,22 @@ std::string SystemCharacterSet() {
         freelocale(object);
         if (!set.empty()) return set;
     }
-    return Ascii;
+    return CLocaleAscii;
 }
 
+namespace {
+
+// Without a locale (or with C or POSIX) the set is ASCII, which would turn every other character
+// into "?" while the file's name holds it: the lines are then UTF-8, as the names are.
+std::string SystemLineCharacterSet() {
+    std::string set = SystemCharacterSet();
+    return set == CLocaleAscii ? std::string("UTF-8") : set;
+}
+
+}  // namespace
+
 CodePageEncoder::CodePageEncoder(unsigned codePage)
-    : CodePageEncoder(ForCharacterSet(codePage == SystemCodePage ? SystemCharacterSet()
+    : CodePageEncoder(ForCharacterSet(codePage == SystemCodePage ? SystemLineCharacterSet()
                                       : codePage == Utf8CodePage ? std::string("UTF-8")
                                                                  : "CP" + std::to_string(codePage))) {}
 

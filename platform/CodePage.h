@@ -7,7 +7,9 @@
 
 namespace Platform {
 
-inline constexpr unsigned SystemCodePage = 0;  // the system's: CP_ACP on Windows, the locale's elsewhere
+// The system's: CP_ACP on Windows; elsewhere the locale's character set, UTF-8 in place of the
+// C and POSIX locales' ASCII.
+inline constexpr unsigned SystemCodePage = 0;
 inline constexpr unsigned Utf8CodePage = 65001;
 
 // Appends text converted to one code page. Characters the code page cannot hold become "?". Text

@@ -69,18 +69,23 @@ bool DirectoryExists(std::u16string_view path) {
     return Kind(path, kind) == 0 && kind == PathKind::Directory;
 }
 
-bool ForceDirectories(std::u16string_view path) {
+int MakeDirectories(std::u16string_view path) {
     while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
-    if (path.empty() || HoldsNul(path)) return false;
-    if (DirectoryExists(path)) return true;
+    if (path.empty() || HoldsNul(path)) return InvalidName;
+    if (DirectoryExists(path)) return 0;
     std::size_t cut = path.size();
     while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
     // A parent that cannot be made (a network root, say) may still exist; the directory's own
     // creation gives the answer.
-    if (cut > 0) ForceDirectories(path.substr(0, cut));
+    const std::u16string_view parent = path.substr(0, cut);
+    const int parentError = cut > 0 ? MakeDirectories(parent) : 0;
     const int error = CurrentFileCalls().mkdir(ToNativePath(path));
-    return error == 0 || (error == AlreadyExists && DirectoryExists(path));
+    if (error == 0 || (error == AlreadyExists && DirectoryExists(path))) return 0;
+    // "Missing" for a parent that could not be made: the parent's own reason says why.
+    return error == PathNotFound && parentError != 0 && !DirectoryExists(parent) ? parentError : error;
 }
+
+bool ForceDirectories(std::u16string_view path) { return MakeDirectories(path) == 0; }
 
 int RemoveFile(std::u16string_view path) noexcept {
     if (HoldsNul(path)) return InvalidName;

@@ -33,6 +33,10 @@ bool DirectoryExists(std::u16string_view path);
 // Creates the directory and every missing parent; final separators are ignored. Returns whether
 // the directory exists afterwards.
 bool ForceDirectories(std::u16string_view path);
+// The same, returning 0 when the directory exists afterwards, else the OS error code of its
+// creation, or of its parent's when it failed for want of the parent (an empty name or one holding
+// NUL: the invalid-name code).
+int MakeDirectories(std::u16string_view path);
 
 // Removes a file; returns 0 or the OS error code.
 int RemoveFile(std::u16string_view path) noexcept;

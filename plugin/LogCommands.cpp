@@ -23,7 +23,16 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
         if (logServer) BeginLogging();
         return;
     }
-    if (logServer && p_Logging) EndLogging();
+    if (!logServer) return;
+    bool loggingOn;
+    {
+        std::lock_guard lock(*p_VelomarkCriticalSection);
+        loggingOn = std::atomic_ref(p_Logging).load();
+        // Logging is off but a start is pending or under way: the stop is left to the step that carries
+        // the start out, which runs it after the start.
+        if (!loggingOn && (p_startLog || p_startUnderWay)) p_stopLog = true;
+    }
+    if (loggingOn) EndLogging();
 }
 
 void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray& commands) {
@@ -48,14 +57,17 @@ void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::Waypoi
     std::lock_guard lock(*p_VelomarkCriticalSection);
     for (const Vx::WaypointCommandInfoType& command : commands) {
         if (!command.TriggeringObject) continue;
-        if (command.TriggeringObject->GetIdentity() != driven->GetIdentity()) continue;
+        // The triggering object is asked first; within one expression the order would be the compiler's.
+        const std::int64_t triggeringIdentity = command.TriggeringObject->GetIdentity();
+        if (triggeringIdentity != driven->GetIdentity()) continue;
 
         if (command.CommandName == SetProfileCommand) {
             p_ShowProfile = true;
         } else if (command.CommandName == LogStartCommand) {
             if (logServer) p_startLog = true;
         } else if (command.CommandName == LogStopCommand) {
-            if (logServer && std::atomic_ref(p_Logging).load()) p_stopLog = true;
+            // A start pending or under way counts as on: the step that carries it out ends logging after it.
+            if (logServer && (std::atomic_ref(p_Logging).load() || p_startLog || p_startUnderWay)) p_stopLog = true;
         }
     }
 }

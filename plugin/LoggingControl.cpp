@@ -47,20 +47,45 @@ void TVelomarkPlugin::TimeStep(double) {
         std::lock_guard lock(*p_VelomarkCriticalSection);
         taken = (p_ShowProfile ? ShowProfile : 0u) | (p_startLog ? StartLog : 0u) | (p_stopLog ? StopLog : 0u);
         p_ShowProfile = p_startLog = p_stopLog = false;
+        // In the same held stretch, so that a stop command always finds the start either pending or under way.
+        p_startUnderWay = (taken & StartLog) != 0;
     }
     if (taken == 0) return;
 
+    // The start is over on every way out of this step, carried out or lost to an earlier request's failure.
+    struct StartUnderWayEnds {
+        TVelomarkPlugin& plugin;
+        bool started;
+        ~StartUnderWayEnds() {
+            if (!started) return;
+            std::lock_guard lock(*plugin.p_VelomarkCriticalSection);
+            plugin.p_startUnderWay = false;
+        }
+    } startUnderWayEnds{*this, (taken & StartLog) != 0};
+
     if (taken & ShowProfile) {
-        if (Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm()) {
+        if (const Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm()) {
             mainForm->EnterModalState();
-            // A host left in modal state would stop answering its user, so it is left on every way out.
-            const auto leaveModalState = [this] {
-                if (Vx::VxPtr<Vx::IVxMainForm> again = p_KivraApplication->GetMainForm()) again->LeaveModalState();
+            // A host left in modal state would stop answering its user, so the state is left on every way
+            // out, on the main form asked for now or, when the host yields none, on the one that entered it.
+            const auto leaveModalState = [this, &mainForm] {
+                Vx::VxPtr<Vx::IVxMainForm> again;
+                try {
+                    again = p_KivraApplication->GetMainForm();
+                } catch (...) {
+                    mainForm->LeaveModalState();
+                    throw;
+                }
+                (again ? again : mainForm)->LeaveModalState();
             };
             try {
                 EditUserProfile();
             } catch (...) {
-                leaveModalState();
+                // The dialog's failure is the one the host hears of, whatever leaving the state meets.
+                try {
+                    leaveModalState();
+                } catch (...) {
+                }
                 throw;
             }
             leaveModalState();
@@ -80,8 +105,16 @@ void TVelomarkPlugin::StopDrivingEvent(Vx::IVxCarInstance*) {
 void TVelomarkPlugin::StartScenario(Vx::IVxScenarioClass*) { std::atomic_ref(p_Scenario_Running).store(true); }
 
 void TVelomarkPlugin::StopLogAtStopScenario(Vx::IVxScenarioClass*, std::int32_t state) {
-    if (state == 0 && logServer && p_Logging) EndLogging();
-    std::atomic_ref(p_Scenario_Running).store(state != 0);
+    // The mark follows the state also when ending logging raises: left at running, it would have every
+    // later waypoint command ignored until the next scenario event.
+    const auto markScenario = [this, state] { std::atomic_ref(p_Scenario_Running).store(state != 0); };
+    try {
+        if (state == 0 && logServer && p_Logging) EndLogging();
+    } catch (...) {
+        markScenario();
+        throw;
+    }
+    markScenario();
 }
 
 }  // namespace VelomarkPluginMain

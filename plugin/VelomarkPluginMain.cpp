@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/PerformanceCounter.h"
 
@@ -23,7 +24,20 @@ void LoadPlugin() {
     VelomarkPlugin = Vx::TVxPluginClass::Create<TVelomarkPlugin>();
 }
 
-void UnloadPlugin() { Vx::TVxPluginClass::Free(VelomarkPlugin); }
+void UnloadPlugin() {
+    TVelomarkPlugin* const plugin = VelomarkPlugin;
+    if (!plugin) return;
+    // A teardown that raises leaves the object where it was: the host or its log server may still call
+    // it, a later UnloadPlugin finishes the withdrawal, and LoadPlugin builds no second one meanwhile.
+    plugin->BeforeDestruction();
+    VelomarkPlugin = nullptr;
+    delete plugin;
+}
+
+namespace {
+constexpr std::array<const char16_t*, 3> WaypointCommands{SetProfileCommand, LogStartCommand, LogStopCommand};
+constexpr std::uint16_t WiringBit(std::size_t item) { return static_cast<std::uint16_t>(1u << item); }
+}  // namespace
 
 // The handlers in the order the host receives their registrations and unregistrations.
 std::array<std::pair<std::uint8_t, Vx::TMethod>, 8> TVelomarkPlugin::EventHandlers(TVelomarkPlugin* self) {
@@ -67,18 +81,39 @@ void TVelomarkPlugin::AfterConstruction() {
     logServer = hostLogServer;
 
     auto& app = *p_KivraApplication;
-    for (const auto& [code, handler] : EventHandlers(this)) app.RegisterEventHandler(code, handler);
+    try {
+        std::size_t item = 0;
+        for (const auto& [code, handler] : EventHandlers(this)) {
+            app.RegisterEventHandler(code, handler);
+            p_hostWiring |= WiringBit(item++);
+        }
 
-    // One record serves all three commands; the flag set for the first two still holds for the third.
-    std::memset(&command, 0, sizeof command);
-    Vx::SetWaypointCommandName(command, SetProfileCommand);
-    command.Enabled = true;
-    app.RegisterWaypointCommand(command);
-    Vx::SetWaypointCommandName(command, LogStartCommand);
-    command.Enabled = true;
-    app.RegisterWaypointCommand(command);
-    Vx::SetWaypointCommandName(command, LogStopCommand);
-    app.RegisterWaypointCommand(command);
+        // One record serves all three commands; the flag set for the first two still holds for the third.
+        std::memset(&command, 0, sizeof command);
+        Vx::SetWaypointCommandName(command, SetProfileCommand);
+        command.Enabled = true;
+        app.RegisterWaypointCommand(command);
+        p_hostWiring |= WiringBit(item++);
+        Vx::SetWaypointCommandName(command, LogStartCommand);
+        command.Enabled = true;
+        app.RegisterWaypointCommand(command);
+        p_hostWiring |= WiringBit(item++);
+        Vx::SetWaypointCommandName(command, LogStopCommand);
+        app.RegisterWaypointCommand(command);
+        p_hostWiring |= WiringBit(item++);
+    } catch (...) {
+        // The object is destroyed on the way out, so nothing the host could call may stay registered.
+        // Each item is tried once; should one of these withdrawals raise too, the registration's own
+        // failure is still the one the host hears of.
+        const auto tryWithdraw = [this](std::size_t item) noexcept {
+            try {
+                Withdraw(item);
+            } catch (...) {
+            }
+        };
+        for (std::size_t item = 0; item < WiringItems; ++item) tryWithdraw(item);
+        throw;
+    }
 
     p_logTargets = Vx::TLogExportOptionSet::Of(Vx::TLogExportOption::leoAllInstances);
     p_logRadius = 0.0;
@@ -88,17 +123,24 @@ void TVelomarkPlugin::BeforeDestruction() {
     // The log server must never call back into a freed object.
     if (p_Logging && logServer) EndLogging();
 
-    auto& app = *p_KivraApplication;
-    for (const auto& [code, handler] : EventHandlers(this)) app.UnregisterEventHandler(code, handler);
-
-    app.UnregisterWaypointCommand(SetProfileCommand);
-    app.UnregisterWaypointCommand(LogStartCommand);
-    app.UnregisterWaypointCommand(LogStopCommand);
+    for (std::size_t item = 0; item < WiringItems; ++item) Withdraw(item);
 
     p_VelomarkCriticalSection.reset();
     p_KivraApplication = nullptr;
 
     TVxPluginClass::BeforeDestruction();
+}
+
+void TVelomarkPlugin::Withdraw(std::size_t item) {
+    static_assert(std::tuple_size_v<decltype(EventHandlers(nullptr))> + WaypointCommands.size() == WiringItems);
+    if (!(p_hostWiring & WiringBit(item))) return;
+    auto& app = *p_KivraApplication;
+    const auto handlers = EventHandlers(this);
+    if (item < handlers.size())
+        app.UnregisterEventHandler(handlers[item].first, handlers[item].second);
+    else
+        app.UnregisterWaypointCommand(WaypointCommands[item - handlers.size()]);
+    p_hostWiring &= static_cast<std::uint16_t>(~WiringBit(item));
 }
 
 }  // namespace VelomarkPluginMain

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,11 @@ private:
 
     static std::array<std::pair<std::uint8_t, Vx::TMethod>, 8> EventHandlers(TVelomarkPlugin* self);
 
+    // The host's wiring of this object: the eight handlers, then the three waypoint commands, in
+    // registration order. Withdraw takes back the one numbered item if the host holds it.
+    static constexpr std::size_t WiringItems = 11;
+    void Withdraw(std::size_t item);
+
     // Handlers of host events (bound methods registered in AfterConstruction).
     void ActivateWayPointCommand(Vx::IVxWaypoint* waypoint, const Vx::WaypointCommandInfoArray& commands);
     void StopDrivingEvent(Vx::IVxCarInstance* car);
@@ -89,6 +95,13 @@ private:
     Vx::TLogExportOptionSet p_logTargets{};
     double p_logRadius = 0.0;
     std::vector<Vx::TMethod> p_onLogMethod;
+    // Bit i set: the host holds wiring item i. A registration sets its bit once it has returned and a
+    // withdrawal clears it once it has, so a teardown cut short by a failing host call resumes where it
+    // stopped, and a failed construction takes back exactly what it had registered.
+    std::uint16_t p_hostWiring = 0;
+    // TimeStep has taken a start request and not yet finished carrying it out; guarded by the lock, so
+    // that a stop raised meanwhile is kept for the step after it instead of dropped.
+    bool p_startUnderWay = false;
 
 public:
     Vx::VxPtr<Vx::IVxLogServer> logServer;

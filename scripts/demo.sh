@@ -1,10 +1,33 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the reference host, then runs the demo drive through the plug-in; the CSV
-# files land in data/Log.
+# Builds the plug-in and the reference host, then runs the demo drive through the plug-in at the
+# pace of the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging
+# has a file of its own in data/Log. Ends with the files of this run, their check summary and a
+# plot of them beside the logs (data/Log/demo_<time>.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target vxhost Velomark
-build/release/bin/vxhost run examples/demo/demo_drive.json --data-folder data
+
+log=data/Log
+mkdir -p "$log"
+before=$(mktemp)
+trap 'rm -f "$before"' EXIT
+find "$log" -maxdepth 1 -name '*.csv' | sort >"$before"
+
+build/release/bin/vxhost run examples/demo/demo_drive.json --data-folder data --realtime
+
+mapfile -t files < <(find "$log" -maxdepth 1 -name '*.csv' | sort | comm -13 "$before" -)
+if [ ${#files[@]} -eq 0 ]; then
+  echo "demo.sh: the drive wrote no new log file in $log" >&2
+  exit 1
+fi
+echo
+echo "Log files of this drive:"
+printf '  %s\n' "${files[@]}"
+echo
+echo "tools/velomark-log check:"
+tools/velomark-log check "${files[@]}"
+plot="$log/demo_$(date +%Y%m%d%H%M%S).png"
+tools/velomark-log plot "${files[@]}" -o "$plot"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when they are missing.
-#   scripts/setup.sh            the Linux build, its tests and benchmarks
-#   scripts/setup.sh --windows  also the MinGW-w64 cross compiler and Wine for the Windows build, and
-#                               Python for comparing its CSV files with the Linux build's
+#   scripts/setup.sh            the Linux build, its tests and benchmarks, and the log tool
+#                               (tools/velomark-log: Debian's Python 3 with pandas and matplotlib)
+#   scripts/setup.sh --windows  also the MinGW-w64 cross compiler and Wine for the Windows build
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev tmux)
+          libcli11-dev nlohmann-json3-dev tmux python3 python3-pandas python3-matplotlib)
 for arg in "$@"; do
   case "$arg" in
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 python3) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
     -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "setup.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac

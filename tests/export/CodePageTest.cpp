@@ -93,6 +93,29 @@ TEST(CodePage, TheSystemCharacterSetComesFromTheEnvironment) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), processLocale) << "the process locale must stay as it was";
 }
 
+// The files are UTF-8 where the environment's set is the C locale's ASCII, and in the locale's set
+// otherwise.
+TEST(CodePage, TheSystemCodePageIsUtf8InPlaceOfTheCLocalesAscii) {
+    const struct {
+        const char *lang, *set;
+        std::string bytes;
+    } cases[] = {
+        {nullptr, "UTF-8", "<caf\xC3\xA9"},
+        {"C", "UTF-8", "<caf\xC3\xA9"},
+        {"POSIX", "UTF-8", "<caf\xC3\xA9"},
+        {"xx_NO_SUCH_LOCALE", "UTF-8", "<caf\xC3\xA9"},
+        {"C.UTF-8", "UTF-8", "<caf\xC3\xA9"},
+        {"de_DE.ISO-8859-1", "ISO-8859-1", "<caf\xE9"},
+        {"en_US.US-ASCII", "US-ASCII", "<caf?"},  // ASCII chosen by name stays ASCII
+    };
+    for (const auto& c : cases) {
+        LocaleEnvironment environment(nullptr, nullptr, c.lang);
+        const Platform::CodePageEncoder system(Platform::SystemCodePage);
+        EXPECT_EQ(system.Name(), c.set) << (c.lang ? c.lang : "-");
+        EXPECT_EQ(Encode(system, u"caf\u00E9"), c.bytes) << (c.lang ? c.lang : "-");
+    }
+}
+
 #endif
 
 }  // namespace

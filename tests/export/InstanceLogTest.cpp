@@ -222,13 +222,41 @@ TEST_F(InstanceLog, TimeCountsSecondsFromTheStartOfLogging) {
     EXPECT_EQ(time.find_first_not_of("0123456789."), std::string::npos) << time;
 }
 
-TEST_F(InstanceLog, HostStringsAreWrittenUnchangedCommasAndLineBreaksIncluded) {
-    TestHost::CarState s;
-    s.model = u"Van, long";
-    s.description = u"two\r\nlines";
-    Log(host.MakeCar(s).get());
-    const std::string bytes = FileBytes(file);
-    EXPECT_NE(bytes.find(",Van, long,7,two\r\nlines,1.00,"), std::string::npos);
+// The four host-text columns are quoted as RFC 4180 says when they hold a comma, a double quote, CR
+// or LF, and written as they are otherwise; no other column changes.
+TEST_F(InstanceLog, HostTextsHoldingCommasQuotesOrLineBreaksAreQuoted) {
+    const struct {
+        std::u16string text;
+        std::string field;
+    } cases[] = {
+        {u"Van, long", "\"Van, long\""},
+        {u"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {u"\"", "\"\"\"\""},
+        {u"two\r\nlines", "\"two\r\nlines\""},
+        {u"cr\ronly", "\"cr\ronly\""},
+        {u"lf\nonly", "\"lf\nonly\""},
+        {u",", "\",\""},
+        {u"plain; 'single' quotes, tabs\t", "\"plain; 'single' quotes, tabs\t\""},
+        {u"plain; 'single' quotes\ttab", "plain; 'single' quotes\ttab"},
+        {u"  leading and trailing spaces  ", "  leading and trailing spaces  "},
+        {u"", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        TestHost::CarState s;
+        s.model = s.trailer = s.road = s.description = c.text;
+        s.lightState = (1u << 14) | (1u << 16);
+        Log(host.MakeCar(s).get());
+        const std::string f = c.field;
+        const std::string expected = "," + f + ",7," + f + ",1.00,2.00,3.00,0.5,0,0,1.00,0.00,0.00,1500,3,10.00,0.00,"
+                                     "0.00,36,10,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,100,0,0,0,0.25,0,"
+                                     "  BrakeLight  LowBeam,Manual,120,1400,2.7," + f + ",0,0,0,False," + f +
+                                     ",50,5,2,7,1.5,0,0,0,1,1.00,0.00,0.00,0" + LB;
+        const std::string bytes = FileBytes(file);
+        ASSERT_EQ(bytes.rfind(Header + LB, 0), 0u);
+        const std::string record = bytes.substr(Header.size() + LB.size());
+        EXPECT_EQ(record.substr(std::min(record.find(','), record.size())), expected) << TestHost::Utf8(c.text);
+    }
 }
 
 TEST_F(InstanceLog, TextIsWrittenInTheSystemCodePage) {

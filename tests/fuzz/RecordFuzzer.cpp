@@ -1,10 +1,10 @@
 // libFuzzer target for the record path: the input decides every value a car instance's getters
-// return (NaN, infinities, subnormals, huge and tiny magnitudes, texts with ",", CR, LF, NUL and
+// return (NaN, infinities, subnormals, huge and tiny magnitudes, texts with ",", '"', CR, LF, NUL and
 // unpaired surrogates, very long descriptions, no model, trailer or road), the kind of the report,
 // whether the object is a car instance, whether the file exists, and the counter start and
 // frequency. The plug-in's log callback writes the record; what the file gains must be exactly the
 // header (for a new file) and a line built by the slow reference rendering below, which shares no
-// code with the plug-in's number texts.
+// code with the plug-in's number texts or its quoting of host texts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -226,6 +226,19 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
+// A host text as a CSV field: enclosed in double quotes, each one inside doubled, when it holds a
+// comma, a double quote, CR or LF.
+std::string Field(const std::u16string& text) {
+    const std::string bytes = Utf8(text);
+    if (bytes.find_first_of(",\"\r\n") == std::string::npos) return bytes;
+    std::string quoted = "\"";
+    for (const char c : bytes) {
+        quoted += c;
+        if (c == '"') quoted += c;
+    }
+    return quoted + "\"";
+}
+
 constexpr const char* Lights[17] = {"MainRed",       "MainYellow",     "MainGreen",  "StraightRed", "StraightYellow",
                                     "StraightGreen", "RightRed",       "RightYellow", "RightGreen", "LeftRed",
                                     "LeftYellow",    "LeftGreen",      "LeftIndicator", "RightIndicator",
@@ -234,9 +247,9 @@ constexpr const char* Lights[17] = {"MainRed",       "MainYellow",     "MainGree
 // Every field after the time, in file order.
 std::vector<std::string> Fields(const TestHost::CarState& s) {
     std::vector<std::string> f;
-    f.push_back(s.model ? Utf8(*s.model) : "");
+    f.push_back(s.model ? Field(*s.model) : "");
     f.push_back(s.model ? Integer(s.instanceId) : "");
-    f.push_back(Utf8(s.description));
+    f.push_back(Field(s.description));
     for (float c : {s.position.X, s.position.Y, s.position.Z}) f.push_back(TwoDecimal(c));
     for (double c : {s.yawAngle, s.pitchAngle, s.rollAngle}) f.push_back(General(c));
     for (float c : {s.direction.X, s.direction.Y, s.direction.Z}) f.push_back(TwoDecimal(c));
@@ -264,13 +277,13 @@ std::vector<std::string> Fields(const TestHost::CarState& s) {
     f.push_back(General(s.mass));
     f.push_back(General(s.wheelBase));
     if (s.trailer) {
-        f.push_back(Utf8(*s.trailer));
+        f.push_back(Field(*s.trailer));
         for (double c : {s.trailerAngle, s.trailerPitchAngle, s.trailerWheelbase}) f.push_back(General(c));
     } else {
         f.insert(f.end(), {"", "N/A", "N/A", "N/A"});
     }
     f.push_back(s.inIntersection ? "True" : "False");
-    f.push_back(s.road ? Utf8(*s.road) : "");
+    f.push_back(s.road ? Field(*s.road) : "");
     for (double c : {s.distanceAlongRoad, s.distanceToLeftBorder, s.distanceToRightBorder, s.carriagewayWidth,
                      s.offsetFromRoadCenter, s.offsetFromLaneCenter, s.roadLongitudinalSlope, s.roadLateralSlope})
         f.push_back(General(c));

@@ -1,4 +1,6 @@
-# Read by CTest after the discovered tests of logging_concurrency_tests, whose names it sets here.
-if(logging_concurrency_tests_TESTS)
-  set_tests_properties(${logging_concurrency_tests_TESTS} PROPERTIES LABELS "logging_concurrency_tests;concurrency")
-endif()
+# Read by CTest after the discovered tests of the threaded test programs, whose names it sets here.
+foreach(program logging_concurrency_tests logging_library_concurrency_tests)
+  if(${program}_TESTS)
+    set_tests_properties(${${program}_TESTS} PROPERTIES LABELS "${program};concurrency")
+  endif()
+endforeach()

@@ -5,36 +5,20 @@
 
 #include <filesystem>
 
-#include "PluginUnderTest.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "LoadedPlugin.h"
 
 namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-class LoggingThroughTheLibrary : public testing::Test {
+class LoggingThroughTheLibrary : public LibraryTests::LoadedPlugin {
 protected:
-    void SetUp() override {
-        host.app->dataFolder = dataFolder.Path().u16string();
-        plugin.LoadPlugin();
-        host.journal->Clear();
-    }
-    void TearDown() override { plugin.UnloadPlugin(); }
-    void Waypoint(const char16_t* name) {
-        host.Fire<Vx::VxEvent::WaypointCommands>(nullptr, Vx::WaypointCommandInfoArray{{name, host.drivenCar, 0, 0.0}});
-    }
-    void Step() { host.Fire<Vx::VxEvent::TimeStep>(0.02); }
     Vx::TMethod HandlerData() const { return host.app->handlers.at(0).second; }
-
-    TestHost::RecordingHost host;
-    VxHost::PluginLibrary& plugin = TestHost::OpenPluginUnderTest();
-    TestHost::ScratchFolder dataFolder{"velomark-library"};
 };
 
 TEST_F(LoggingThroughTheLibrary, AWaypointStartWaitsForTheStepAndTheCallbackIsTheSameThroughout) {
-    Waypoint(u"* LOG START *");
+    Waypoint({LibraryTests::StartCommand});
     EXPECT_EQ(host.journal->Count("StartLog"), 0) << "a waypoint command only raises a request";
     Step();
     EXPECT_EQ(host.journal->Count("StartLog"), 1);
@@ -53,10 +37,14 @@ TEST_F(LoggingThroughTheLibrary, AWaypointStartWaitsForTheStepAndTheCallbackIsTh
     EXPECT_THAT(server.stopLogArgs, ElementsAre(server.startLogArgs[0]));
 }
 
+TEST_F(LoggingThroughTheLibrary, TheTriggeringObjectIsAskedForItsIdentityBeforeTheDrivenOne) {
+    host.Fire<Vx::VxEvent::WaypointCommands>(
+        nullptr, Vx::WaypointCommandInfoArray{{LibraryTests::StartCommand, host.MakeObject(2), 0, 0.0}});
+    EXPECT_THAT(host.journal->Of("GetIdentity"), ElementsAre("GetIdentity(2)", "GetIdentity(1)"));
+}
+
 TEST_F(LoggingThroughTheLibrary, UnloadingWhileLoggingStopsTheLogServerBeforeUnregistering) {
-    const char data[2] = {0, 1};
-    host.Fire<Vx::VxEvent::PluginEventFired>(std::u16string(u"OstrelLogPlugin.Velomark"), static_cast<const void*>(data),
-                                             std::int32_t{2});
+    Entry(LibraryTests::StartEntry);
     ASSERT_EQ(host.logServer()->started.size(), 1u);
     host.journal->Clear();
 

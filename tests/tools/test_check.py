@@ -1,0 +1,152 @@
+"""`velomark-log check`: a real log is sound, each planted fault is found at its line, quoted host
+texts (comma, double quote, CR, LF) are sound, and the logging runs are found where Time falls."""
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+import velomark_log
+from logtool_support import HOSTILE_DRIVE, TOOL, ScratchTest, log_lines, run_drive, run_tool, with_fields, write_lines
+
+
+
+def with_field(line, column, value):
+    return with_fields(line, {column: value})
+
+
+class CheckTest(ScratchTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
+        (cls.log,) = run_drive(HOSTILE_DRIVE, cls.drive_folder)
+        cls.lines = log_lines(cls.log)
+        # The drive's first report: the driven car, an instance without model, an object that is
+        # no car (an empty line), the bus, an instance whose Model is empty, the tram.
+        assert cls.lines[3] == "" and cls.lines[2].split(",")[1:3] == ["", ""], cls.lines[:8]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.drive_folder, ignore_errors=True)
+
+    def planted(self, lines, last_break=True):
+        path = self.folder / "planted.csv"
+        write_lines(path, lines, last_break)
+        return path
+
+    def test_the_log_of_a_hostile_drive_is_sound(self):
+        status, out, err = run_tool("check", self.log)
+        self.assertEqual((status, err), (0, ""), out)
+        summary = out.strip().splitlines()
+        self.assertEqual(len(summary), 1)
+        self.assertIn(": ok: 30 records of 5 instances", summary[0])
+        self.assertIn("1 logging run (run 1 from line 2, 30 records", summary[0])
+        self.assertIn("6 empty lines", summary[0])
+
+    def test_each_planted_fault_is_found_at_its_line(self):
+        L = self.lines
+        last = len(L)
+        cases = [
+            ("torn last line", L[:-1] + [L[-1][:60]], False, last, "torn last line: it ends after"),
+            ("whole last record without its line break", L, False, last, "without a line break (torn)"),
+            ("shifted record", L[:2] + [L[2].replace("Straßenbahn ☕", "Straßenbahn, ☕")] + L[3:], True, 3,
+             "59 fields expected, found 60 (a host text holding a comma that is not quoted"),
+            ("record split by a bare line break", L[:4] + L[4].replace(",Bus,", ",B\nus,").split("\n") + L[5:], True,
+             [5, 6], "(a line break inside a host text that is not quoted splits a record)"),
+            ("two-decimal with one decimal", L[:4] + [with_field(L[4], "position X", "50.0")] + L[5:], True, 5,
+             "column 5 position X: '50.0' is not a number with exactly two decimals"),
+            ("general with a trailing zero", L[:1] + [with_field(L[1], "yawAngle", "0.10")] + L[2:], True, 2,
+             "column 8 yawAngle: '0.10' is not a number in the general form"),
+            ("general in lower-case scientific form", L[:1] + [with_field(L[1], "rollAngle", "1e20")] + L[2:], True, 2,
+             "column 10 rollAngle: '1e20'"),
+            ("general with 16 significant digits", L[:6] + [with_field(L[6], "RPM", "800.0000000000001")] + L[7:],
+             True, 7, "column 14 RPM"),
+            ("integer beyond 32 bits", L[:6] + [with_field(L[6], "ID", "2147483648")] + L[7:], True, 7,
+             "column 3 ID: '2147483648' is not a 32-bit integer"),
+            ("unknown light name", L[:4] + [with_field(L[4], "lightState", "  LowBeam  FogLight")] + L[5:], True, 5,
+             "column 36 lightState: 'FogLight' is no light name"),
+            ("lights out of bit order", L[:4] + [with_field(L[4], "lightState", "  LowBeam  BrakeLight")] + L[5:],
+             True, 5, "out of bit order"),
+            ("N/A outside the trailer's numbers", L[:4] + [with_field(L[4], "mass", "N/A")] + L[5:], True, 5,
+             "column 39 mass: N/A, which stands only in the trailer's three numbers"),
+            ("N/A after a trailer name", L[:1] + [with_fields(L[1], dict.fromkeys(
+                ["trailerAngle", "trailerPitchAngle", "trailerWheelbase"], "N/A"))] + L[2:], True, 2, "column 41 trailer: 'Anhänger' before N/A"),
+            ("ID empty with a model", L[:4] + [with_field(L[4], "ID", "")] + L[5:], True, 5,
+             "column 3 ID: empty while Model is 'Bus'"),
+            ("boolean text", L[:4] + [with_field(L[4], "automaticControl", "manual")] + L[5:], True, 5,
+             "column 37 automaticControl: 'manual' is not 'Auto' or 'Manual'"),
+            ("CR LF in an LF file", L[:5] + [L[5] + "\r"] + L[6:], True, 6, "CR LF line break where the file's lines end with LF"),
+            ("no header", L[1:], True, 1, "no header line: the file starts with a record"),
+            ("header without its trailing comma", [L[0][:-1]] + L[1:], True, 1, "lacks the comma after its last name"),
+            ("second header", L[:8] + [L[0]] + L[8:], True, 9, "a second header line"),
+            ("quote never closed", L[:-1] + [with_field(L[-1], "description", '"open')], True, last,
+             "a quoted host text is never closed"),
+        ]
+        for name, lines, last_break, at, message in cases:
+            with self.subTest(name):
+                at = at if isinstance(at, list) else [at]
+                path = self.planted(lines, last_break)
+                report = velomark_log.check_file(path)
+                self.assertEqual([(f.line, message in f.message) for f in report.faults], [(n, True) for n in at],
+                                 [str(f) for f in report.faults])
+                status, out, _ = run_tool("check", path)
+                self.assertEqual(status, 1)
+                for line in at:
+                    self.assertIn(f"{path}:{line}: ", out)
+
+    def test_quoted_host_texts_are_sound_and_one_record_each(self):
+        L = self.lines
+        quoted = with_fields(L[4], {"description": '"Bus ""Linie 7"", Zürich\r\nnach\nHafen"', "Model": '"Bus, lang"',
+                                    "road": '"Rue, Ève"'})
+        path = self.planted(L[:4] + [quoted] + L[5:])
+        report = velomark_log.check_file(path)
+        self.assertEqual([str(f) for f in report.faults], [])
+        self.assertEqual((report.records, report.lines), (30, len(L) + 2))
+
+    def test_logging_runs_begin_where_time_falls(self):
+        L = self.lines
+        again = [with_field(line, "Time", "0.00001") if i == 0 else line for i, line in enumerate(L[1:8])]
+        report = velomark_log.check_file(self.planted(L + again))
+        self.assertEqual(report.faults, [])
+        self.assertEqual([(r.number, r.first_line, r.records) for r in report.runs],
+                         [(1, 2, 30), (2, len(L) + 1, 6)])
+
+    def test_exit_status_two_for_unreadable_files_and_bad_arguments(self):
+        cases = [
+            (["check", self.folder / "missing.csv"], "missing.csv: No such file or directory"),
+            (["check", self.folder], "no .csv files in this folder"),
+            (["check"], "the following arguments are required: FILE"),
+            (["check", self.log, "--max-faults", "many"], "invalid int value"),
+            (["plot", self.log, "-o", self.folder / "out.jpg"], "must be .png or .svg"),
+            (["to-replay", self.log, "-o", self.folder / "x.jsonl"], "the following arguments are required: --id"),
+            (["no-such-command"], "invalid choice"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = run_tool(*args)
+                self.assertEqual(status, 2, out + err)
+                self.assertEqual(len(err.strip().splitlines()), 1, err)
+                self.assertIn(message, err)
+
+    def test_help_of_each_command(self):
+        for command in ("check", "plot", "to-replay"):
+            with self.subTest(command):
+                status, out, _ = run_tool(command, "--help")
+                self.assertEqual(status, 0)
+                self.assertIn(f"usage: velomark-log {command}", out)
+
+    def test_a_terminal_sees_a_progress_line_that_is_cleared(self):
+        # A log of 100,000 lines (some 25 MB, a long file), read under a pseudo-terminal as a shell runs it.
+        path = self.folder / "long.csv"
+        body = [line for line in self.lines[1:] if line]
+        write_lines(path, [self.lines[0]] + body * (100_000 // len(body)))
+        script = self.folder / "typescript"
+        done = subprocess.run(["script", "-qec", f"/usr/bin/python3 {TOOL} check {path}", str(script)],
+                              capture_output=True, stdin=subprocess.DEVNULL)
+        shown = done.stdout.decode()
+        self.assertEqual(done.returncode, 0, shown)
+        self.assertRegex(shown, r"\r\S*long\.csv: \d+% \(\d+ lines\)")
+        self.assertIn("\r\x1b[K", shown)
+        self.assertIn(": ok: 99990 records", shown)
+        # Not on a terminal: no progress line.
+        status, out, err = run_tool("check", path)
+        self.assertEqual((status, err), (0, ""))

@@ -1,0 +1,160 @@
+"""load(): a hostile drive's log as 59 typed columns equal to the values replayed in, quoted host
+texts exactly, and a folder as one frame with a file column."""
+import json
+import warnings
+
+import numpy as np
+import pandas as pd
+
+import velomark_log
+from logtool_support import DRIVES, HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, with_fields, write_lines
+from velomark_log import schema
+
+# Replay field -> columns (docs/scenarios.md), and whether the host holds it as a Single.
+VECTORS = {"position": "position", "direction": "direction", "speedVector": "speedVectInMetresPerSecond",
+           "localAcceleration": "localAccelInMetresPerSecond2", "laneDirection": "laneDirection",
+           "rotationalSpeed": "rotSpeedInRadsPerSecond", "rotationalAcceleration": "rotAccelInRadsPerSecond"}
+SCALARS = {"yawAngle": "yawAngle", "pitchAngle": "pitchAngle", "rollAngle": "rollAngle", "rpm": "RPM",
+           "gearNumber": "gearNumber", "speedInKmPerHour": "speedInKmPerHour",
+           "speedInMetresPerSecond": "speedInMetresPerSecond", "distanceTravelled": "distanceTravelled",
+           "steering": "steering", "steeringVelocity": "steeringVelocity", "turningCurvature": "turningCurvature",
+           "throttle": "throttle", "brake": "brake", "dragForce": "dragForce", "mass": "mass",
+           "wheelBase": "wheelBase", "trailerAngle": "trailerAngle", "trailerPitchAngle": "trailerPitchAngle",
+           "trailerWheelbase": "trailerWheelbase", "distanceAlongRoad": "distanceAlongRoad",
+           "distanceToLeftBorder": "distanceToLeftBorder", "distanceToRightBorder": "distanceToRightBorder",
+           "carriagewayWidth": "carriagewayWidth", "offsetFromRoadCenter": "offsetFromRoadCenter",
+           "offsetFromLaneCenter": "offsetFromLaneCenter", "roadLongitudinalSlope": "roadLongitudinalSlope",
+           "roadLateralSlope": "roadLateralSlope", "laneNumber": "laneNumber", "laneCurvature": "laneCurvature"}
+
+
+def written(column, value):
+    """The value a reader gets back from the column's text form: Singles widened, general numbers
+    to 15 significant digits, two-decimal ones to two decimals."""
+    field = schema.FIELD[column]
+    if field["type"] == "integer":
+        return int(value)
+    if field.get("hostType") == "single":
+        value = float(np.float32(value))
+    return float(f"{value:.2f}") if field["textForm"] == "two-decimal" else float(f"{float(value):.15g}")
+
+
+def expected_records(replay_file, start):
+    """The column values of each step of a replayed instance: each line's getters hold until a
+    later line gives them anew."""
+    state, steps = dict(start), []
+    for line in open(DRIVES / replay_file, encoding="utf-8"):
+        state.update(json.loads(line))
+        steps.append(dict(state))
+    rows = []
+    for step in steps:
+        row = {"Model": step["model"] or pd.NA, "ID": step["instanceId"], "description": step["description"],
+               "trailer": step["trailer"] or pd.NA, "road": step["road"] or pd.NA}
+        for field, prefix in VECTORS.items():
+            axes = ("Yaw", "Pitch", "Roll") if prefix.startswith("rot") else ("X", "Y", "Z")
+            if field in step:
+                for axis, value in zip(axes, step[field]):
+                    row[f"{prefix} {axis}"] = written(f"{prefix} {axis}", value)
+        for field, column in SCALARS.items():
+            if field in step:
+                row[column] = written(column, step[field])
+        if step["trailer"] is None:
+            for column in ("trailerAngle", "trailerPitchAngle", "trailerWheelbase"):
+                row[column] = pd.NA
+        lights = step["lightState"]
+        if isinstance(lights, int):
+            lights = [name for bit, name in enumerate(schema.LIGHT_NAMES) if lights >> bit & 1]
+        row["lightState"] = frozenset(lights)
+        if "automaticControl" in step:
+            row["automaticControl"] = step["automaticControl"]
+        row["inIntersection"] = step.get("inIntersection", False)
+        rows.append(row)
+    return rows
+
+
+class LoadTest(ScratchTest):
+    def test_a_hostile_drive_gives_59_typed_columns_equal_to_the_values_replayed_in(self):
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        frame = velomark_log.load(log)
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["run"])
+        dtypes = {name: str(frame[name].dtype) for name in velomark_log.COLUMNS}
+        for field in schema.FIELDS:
+            wanted = {"number": "float64", "boolean": "bool"}.get(field["type"])
+            if field["type"] == "integer":
+                wanted = "Int32" if field["name"] == "ID" else "int32"
+            elif field["type"] == "string":
+                wanted = "object" if field["name"] == "lightState" else "string"
+            self.assertEqual(dtypes[field["name"]], wanted, field["name"])
+        self.assertEqual(frame["run"].unique().tolist(), [1])
+
+        driven = expected_records("hostile_driven.jsonl", {"model": 'Coupé 12" wheels', "instanceId": 7,
+                                                           "description": "N/A", "trailer": "Anhänger"})
+        extreme = expected_records("hostile_extreme.jsonl", {"model": "Ghost", "instanceId": 12, "description": ""})
+        # Values hold after a replay's last line: the driven car's last state repeats to the end.
+        steps = len(frame[frame["ID"] == 10])
+        cases = [("driven car", frame[frame["ID"] == 7], driven + [driven[-1]] * (steps - len(driven))),
+                 ("ID at its least, Model empty", frame[frame["ID"] == -2147483648], extreme * steps)]
+        for name, records, rows in cases:
+            with self.subTest(name):
+                self.assertEqual(len(records), steps)
+                for (line, record), row in zip(records.iterrows(), rows):
+                    got = {column: record[column] for column in row}
+                    for column, value in row.items():
+                        if value is pd.NA:
+                            self.assertTrue(pd.isna(got[column]), f"line {line} {column}: {got[column]!r}")
+                        else:
+                            self.assertEqual(got[column], value, f"line {line} {column}")
+                if name == "driven car":
+                    self.assertTrue(pd.isna(records["trailerAngle"].iloc[3]), "N/A without a trailer")
+                    self.assertEqual(records["description"].iloc[0], "N/A", "a text N/A is no missing value")
+
+        without_model = frame[frame["ID"].isna()]
+        self.assertEqual(len(without_model), steps)
+        self.assertTrue(without_model["Model"].isna().all())
+        self.assertEqual(without_model["description"].iloc[0], "Straßenbahn ☕")
+        self.assertEqual(frame.loc[frame["ID"] == 2147483647, "description"].iloc[0], "the largest ID")
+        self.assertEqual(frame.loc[frame["ID"] == 10, "lightState"].iloc[-1],
+                         frozenset({"LowBeam", "BrakeLight", "RightIndicator"}))
+
+    def test_quoted_host_texts_and_a_folder_of_files(self):
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        lines = log_lines(log)
+        record = with_fields(lines[4], {"Model": '"Bus, lang"', "description": '"Bus ""Linie 7"", Zürich\r\nnach\nHafen\r"',
+                                        "trailer": '""', "road": '"Rue, Ève"'})
+        quoted = self.folder / "Log_20300101000001_quoted.csv"
+        write_lines(quoted, lines[:4] + [record] + lines[5:])
+        second = self.folder / "Log_20300101000002_second.csv"
+        write_lines(second, lines[:3])
+        frame = velomark_log.load(self.folder)
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["file", "run"])
+        got = frame[frame["file"] == quoted.name].loc[5]
+        self.assertEqual((got["Model"], got["description"], got["road"], got["ID"]),
+                         ("Bus, lang", 'Bus "Linie 7", Zürich\r\nnach\nHafen\r', "Rue, Ève", 10))
+        self.assertTrue(pd.isna(got["trailer"]))
+        counts = frame.groupby("file").size().to_dict()
+        self.assertEqual(counts, {quoted.name: 30, second.name: 2})
+
+    def test_a_faulty_file_raises_or_leaves_the_faulty_lines_out(self):
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        lines = log_lines(log)
+        planted = self.folder / "faulty.csv"
+        write_lines(planted, lines[:4] + [lines[4].replace(",Bus,", ",Bus, lang,")] + lines[5:])
+        with self.assertRaisesRegex(velomark_log.LogFormatError, r"faulty\.csv: 1 fault \(line 5: 59 fields expected"):
+            velomark_log.load(planted)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            frame = velomark_log.load(planted, errors="skip")
+        self.assertEqual(len(caught), 1)
+        self.assertEqual(len(frame), 29)
+        self.assertNotIn(5, frame.index)
+
+    def test_a_file_written_on_windows_reads_the_same(self):
+        # CR LF line breaks and code page 1252, where a character the code page lacks became "?".
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        text = log.read_text(encoding="utf-8")
+        windows = self.folder / "Log_windows.csv"
+        windows.write_bytes(text.replace("\n", "\r\n").encode("cp1252", errors="replace"))
+        self.assertEqual(velomark_log.check_file(windows).faults, [])
+        expected = velomark_log.load(log)
+        for column in ("description", "Model", "trailer", "road"):
+            expected[column] = expected[column].str.replace("☕", "?")
+        pd.testing.assert_frame_equal(velomark_log.load(windows), expected)

@@ -1,0 +1,187 @@
+"""Checking a log file line by line against the schema: the header, every record's fields and text
+forms, the line breaks, and where the logging runs begin (Time falls back)."""
+from . import schema
+from .reader import lines, split_fields
+
+_FORMS = {
+    "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",
+    "two-decimal": "a number with exactly two decimals",
+    "integer": "a 32-bit integer",
+}
+_BREAK_NAME = {"\n": "LF", "\r\n": "CR LF"}
+
+
+class Fault:
+    def __init__(self, line, message):
+        self.line, self.message = line, message
+
+    def __str__(self):
+        return f"line {self.line}: {self.message}"
+
+
+class Run:
+    """One logging run: the records from one start of logging on."""
+
+    def __init__(self, number, line):
+        self.number, self.first_line, self.records = number, line, 0
+        self.first_time = self.last_time = None
+
+
+class Report:
+    def __init__(self, path):
+        self.path, self.encoding = path, None
+        self.lines = self.records = self.empty_lines = 0
+        self.runs, self.instances, self.faults = [], {}, []
+
+    @property
+    def ok(self):
+        return not self.faults
+
+    def summary(self):
+        ids = sorted(self.instances, key=lambda i: (i == "", int(i) if i.lstrip("-").isdigit() else 0))
+        shown = ", ".join(i or "none (no model)" for i in ids[:8]) + (", ..." if len(ids) > 8 else "")
+        runs = "; ".join(f"run {r.number} from line {r.first_line}, {r.records} records over "
+                         f"{(r.last_time or 0) - (r.first_time or 0):.3g} s" for r in self.runs[:4])
+        if len(self.runs) > 4:
+            runs += "; ..."
+        verdict = "ok" if self.ok else f"{len(self.faults)} fault{'s' if len(self.faults) != 1 else ''}"
+        return (f"{self.path}: {verdict}: {self.records} records of {len(ids)} instance"
+                f"{'s' if len(ids) != 1 else ''}{f' (ID {shown})' if ids else ''}, {len(self.runs)} logging run"
+                f"{'s' if len(self.runs) != 1 else ''}{' (' + runs + ')' if runs else ''}, "
+                f"{self.empty_lines} empty line{'s' if self.empty_lines != 1 else ''} "
+                f"(objects that are no car instance)")
+
+
+def _light_fault(value):
+    names = value.split("  ")
+    if names[0] != "" or any(n == "" for n in names[1:]):
+        return f"{value!r} is not light names each after two spaces"
+    unknown = [n for n in names[1:] if n not in schema.LIGHT_NAMES]
+    if unknown:
+        return f"{unknown[0]!r} is no light name"
+    return f"{value!r} repeats a light or lists them out of bit order"
+
+
+def _field_fault(index, name, value):
+    field = schema.FIELD[name]
+    form = field["textForm"]
+    where = f"column {index + 1} {name}"
+    if form == "light names":
+        return f"{where}: {_light_fault(value)}"
+    if form == "text":
+        if value.startswith('"'):
+            return f"{where}: text after the closing quote of {value!r}"
+        return f"{where}: {value!r} holds a line break outside quotes"
+    if field["type"] == "boolean":
+        allowed = " or ".join(repr(v) for v in field["trueValues"] + field["falseValues"])
+        return f"{where}: {value!r} is not {allowed}"
+    if value == "N/A":
+        return f"{where}: N/A, which stands only in the trailer's three numbers after an empty trailer name"
+    if value == "":
+        return f"{where}: empty, where {_FORMS[form]} must stand"
+    return f"{where}: {value!r} is not {_FORMS[form]}"
+
+
+def diagnose(line):
+    """Why a record line does not match the record's expression, in words."""
+    fields, complete = split_fields(line.text)
+    if not line.complete or not complete:
+        return "a quoted host text is never closed: the file ends inside it"
+    count = len(fields)
+    if line.ending == "" and count < len(schema.COLUMNS):
+        return f"torn last line: it ends after {count} of {len(schema.COLUMNS)} fields without a line break"
+    if count != len(schema.COLUMNS):
+        hint = (" (a host text holding a comma that is not quoted shifts the record)" if count > len(schema.COLUMNS)
+                else " (a line break inside a host text that is not quoted splits a record)")
+        return f"{len(schema.COLUMNS)} fields expected, found {count}{hint}"
+    problems = [_field_fault(i, name, value) for i, (name, value) in enumerate(zip(schema.COLUMNS, fields))
+                if not schema.FIELD_RE[name].fullmatch(value)]
+    by_name = dict(zip(schema.COLUMNS, fields))
+    if by_name["ID"] == "" and by_name["Model"] not in ("", '""') and not problems:
+        problems.append(f"column 3 ID: empty while Model is {by_name['Model']!r} (ID is empty only without a model)")
+    trailer_na = [by_name[n] == "N/A" for n in schema.TRAILER_NUMBERS]
+    if any(trailer_na) and not problems:
+        if not all(trailer_na):
+            problems.append("the trailer's three numbers are N/A only together")
+        elif by_name["trailer"] not in ("", '""'):
+            problems.append(f"column 41 trailer: {by_name['trailer']!r} before N/A, which follows only an empty trailer name")
+    return "; ".join(problems) or "does not match the record's form"
+
+
+def _header_fault(text):
+    names = text.split(",")
+    if names and names[-1] == "":
+        names = names[:-1]
+    elif text.startswith("Time,"):
+        return "the header lacks the comma after its last name"
+    for i, (found, wanted) in enumerate(zip(names, schema.COLUMNS)):
+        if found != wanted:
+            return f"not the log header: column {i + 1} is named {found!r} where {wanted!r} stands"
+    return f"not the log header: {len(names)} names where there are {len(schema.COLUMNS)}"
+
+
+class Scanner:
+    """Reads one file and sorts its lines: report.faults collects what is wrong; records() yields
+    each sound record as (line number, text, run number)."""
+
+    def __init__(self, path, encoding=None, progress=False):
+        self.report = Report(str(path))
+        self._lines = lines(str(path), encoding, progress)
+        self.report.encoding = next(self._lines)  # raises Unreadable
+
+    def _fault(self, line, message):
+        self.report.faults.append(Fault(line, message))
+
+    def records(self):
+        report, record = self.report, schema.RECORD.fullmatch
+        last_time, run, file_break = None, None, None
+        for line in self._lines:
+            report.lines = line.number
+            text = line.text
+            if line.number == 1:
+                file_break = line.ending or None
+                if text == schema.HEADER:
+                    continue
+                if not record(text):
+                    self._fault(1, _header_fault(text))
+                    continue
+                self._fault(1, "no header line: the file starts with a record")
+            if line.ending != file_break and line.ending:
+                self._fault(line.number, f"{_BREAK_NAME[line.ending]} line break where the file's lines end with "
+                                         f"{_BREAK_NAME.get(file_break, 'none')}")
+            if text == "":
+                if line.ending:
+                    report.empty_lines += 1
+                continue
+            if text == schema.HEADER:
+                self._fault(line.number, "a second header line inside the file")
+                continue
+            if line.ending == "" or not record(text):
+                self._fault(line.number, diagnose(line) if record(text) is None else
+                            "the last line ends without a line break (torn)")
+                continue
+            if '"' in text:
+                fields = split_fields(text)[0]
+                time, ident = fields[0], fields[2]
+            else:
+                time, _, ident, _ = text.split(",", 3)
+            time = float(time)
+            if last_time is None or time < last_time:
+                run = Run(len(report.runs) + 1, line.number)
+                run.first_time = time
+                report.runs.append(run)
+            last_time = run.last_time = time
+            run.records += 1
+            report.records += 1
+            report.instances[ident] = None
+            yield line.number, text, run.number
+        if report.lines == 0:
+            self._fault(1, "the file is empty: no header")
+
+
+def check_file(path, encoding=None, progress=False):
+    """The report of one file; raises Unreadable when it cannot be read."""
+    scanner = Scanner(path, encoding, progress)
+    for _ in scanner.records():
+        pass
+    return scanner.report
