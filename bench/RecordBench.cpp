@@ -20,6 +20,11 @@
 #if defined(__linux__)
 #include <sys/vfs.h>
 #endif
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "BenchRatio.h"
 #include "PluginAccess.h"
@@ -136,14 +141,17 @@ void Record(benchmark::State& state) {
     }
 }
 
-// The bare file work of one record, with or without the existence test before the open.
+// The bare file work of one record, with or without the existence test before the open. On POSIX it
+// is the system's own calls, nothing of ours: the plug-in's file calls add their safety checks (the
+// type of what was opened, the file-size limit), which belong to the record's side of the ratio.
 template <bool ExistenceTest>
 void FileWork(benchmark::State& state) {
-    const Platform::FileCalls& os = Platform::SystemFileCalls();
     const Platform::NativePath path = Platform::ToNativePath(world->floorFile.u16string());
     const std::string bytes = std::string(world->lineLength - 1, 'x') + "\n";
     Empty(world->floorFile);
     for (auto _ : state) {
+#if defined(_WIN32)
+        const Platform::FileCalls& os = Platform::SystemFileCalls();
         Platform::FileHandle handle = 0;
         std::size_t written = 0;
         if constexpr (ExistenceTest) {
@@ -156,6 +164,19 @@ void FileWork(benchmark::State& state) {
         }
         os.write(handle, bytes.data(), bytes.size(), written);
         os.close(handle);
+#else
+        if constexpr (ExistenceTest) {
+            struct stat st{};
+            ::stat(path.c_str(), &st);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+        ::close(fd);
+#endif
         benchmark::ClobberMemory();
     }
 }
