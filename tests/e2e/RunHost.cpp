@@ -7,8 +7,8 @@
 
 #if defined(_WIN32)
 #  include <process.h>
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
+
+#  include "tests/support/WindowsProcess.h"
 #else
 #  include <sys/wait.h>
 #  include <unistd.h>
@@ -73,15 +73,8 @@ HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::st
     // No console to type on, also when the tests run from one: a dialog must not wait for a person.
     HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.wstring().c_str(), &startup, &process);
+    const bool started = TestHost::StartProcess(command, folder.wstring(), nothing, writeEnd, process);
     CloseHandle(writeEnd);
     CloseHandle(nothing);
     if (started) {
