@@ -51,7 +51,6 @@ int RunInfo(const std::string& pluginPath) {
     return 0;
 }
 
-
 struct RunArguments {
     std::string scenario;
     std::string plugin;
