@@ -1,5 +1,7 @@
 // The general number form against snprintf("%.15g") and the two-decimal form against
-// snprintf("%.2f"), over the same values in the same run. Prints the ratios of the medians.
+// snprintf("%.2f"), over the same values, alternating in rounds (BenchRatio.h). Prints the medians
+// of the per-round ratios with their spread.
+//   number_text_bench [--rounds=N] [--iterations=N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -87,24 +89,20 @@ void TwoDecimalForm(benchmark::State& state) {
     }
 }
 
-BENCHMARK(SnprintfGeneral)->Repetitions(9);
-BENCHMARK(GeneralForm)->Repetitions(9);
-BENCHMARK(SnprintfTwoDecimal)->Repetitions(9);
-BENCHMARK(TwoDecimalForm)->Repetitions(9);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    Bench::Rounds rounds(argc, argv, 21, 200000);
     benchmark::Initialize(&argc, argv);
-    Bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rounds.Add("SnprintfGeneral", SnprintfGeneral);
+    rounds.Add("GeneralForm", GeneralForm);
+    rounds.Add("SnprintfTwoDecimal", SnprintfTwoDecimal);
+    rounds.Add("TwoDecimalForm", TwoDecimalForm);
+    rounds.Run();
     benchmark::Shutdown();
 
-    const double general = reporter.Median("GeneralForm"), snprintfGeneral = reporter.Median("SnprintfGeneral");
-    const double twoDecimal = reporter.Median("TwoDecimalForm"), snprintfTwo = reporter.Median("SnprintfTwoDecimal");
-    if (general > 0.0)
-        std::printf("snprintf(\"%%.15g\") / general form: %.2f times faster (goal at least 3)\n", snprintfGeneral / general);
-    if (twoDecimal > 0.0)
-        std::printf("snprintf(\"%%.2f\") / two-decimal form: %.2f times faster\n", snprintfTwo / twoDecimal);
+    rounds.PrintTimes();
+    rounds.PrintRatio("snprintf(\"%.15g\") / general form, times faster", "SnprintfGeneral", "GeneralForm", "(goal at least 3)");
+    rounds.PrintRatio("snprintf(\"%.2f\") / two-decimal form, times faster", "SnprintfTwoDecimal", "TwoDecimalForm");
     return 0;
 }

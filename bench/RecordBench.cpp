@@ -1,13 +1,30 @@
 // One OnInstanceLog record appended to a file, for an in-process car instance whose getters cost
-// what a host's cost (no journal), against the floor of the same file work done bare in the same
-// run: one existence test, one open for appending, one write of a line of the same length, one close.
-// Prints the ratio of the medians.
+// what a host's cost (no journal), against the bare file work of the same record in the same folder:
+// one existence test, one open for appending, one write of a line of the same length, one close; and
+// against that work without the existence test, the least a file closed after every line costs.
+// The three alternate in rounds (BenchRatio.h); the ratios are medians of the per-round ratios.
+//
+//   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [Google Benchmark flags]
+// The folder (created if missing, its scratch files removed after) may also come from
+// VELOMARK_BENCH_FOLDER; the default is the system's temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "BenchRatio.h"
 #include "PluginAccess.h"
@@ -16,6 +33,18 @@
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
+
+// Heap allocations counted while `countAllocations` is set, for the allocations per record (not timed).
+std::atomic<bool> countAllocations{false};
+std::atomic<long> allocations{0};
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -27,6 +56,7 @@ class Named final : public Vx::VxImplements<Interface> {
 public:
     explicit Named(std::u16string name) : name_(std::move(name)) {}
     std::u16string GetName() override { return name_; }
+    void ReadName(Vx::TVxText& name) override { name.Assign(name_); }
 
 private:
     std::u16string name_;
@@ -39,6 +69,10 @@ public:
     Vx::VxPtr<Vx::IVxThreeDeeStudio> GetModel() override { return model_; }
     std::int32_t GetInstanceID() override { return 17; }
     std::u16string GetDescription() override { return u"Hatchback"; }
+    void ReadDescription(Vx::TVxText& description) override { description.Assign(u"Hatchback"); }
+    bool HasModel() override { return static_cast<bool>(model_); }
+    bool HasTrailer() override { return static_cast<bool>(trailer_); }
+    bool HasRoad() override { return static_cast<bool>(road_); }
     Vx::TVxVector3 GetPosition() override { return {1523.4567f, -402.125f, 12.75f}; }
     double GetYawAngle() override { return 1.5707963267948966; }
     double GetPitchAngle() override { return -0.012345678901234; }
@@ -88,14 +122,13 @@ private:
 };
 
 struct World {
-    fs::path folder;
     fs::path recordFile, floorFile;
     Vx::VxPtr<Car> car = Vx::VxMake<Car>();
     std::size_t lineLength = 0;  // one record with its line break
 };
 World* world = nullptr;
 
-// Keeps the files small across repetitions; not timed.
+// Each round starts its files empty, so that every side writes to files of the same sizes; not timed.
 void Empty(const fs::path& file) { fs::resize_file(file, 0); }
 
 void Record(benchmark::State& state) {
@@ -108,39 +141,85 @@ void Record(benchmark::State& state) {
     }
 }
 
-void Floor(benchmark::State& state) {
-    const Platform::FileCalls& os = Platform::SystemFileCalls();
+// The bare file work of one record, with or without the existence test before the open. On POSIX it
+// is the system's own calls, nothing of ours: the plug-in's file calls add their safety checks (the
+// type of what was opened, the file-size limit), which belong to the record's side of the ratio.
+template <bool ExistenceTest>
+void FileWork(benchmark::State& state) {
     const Platform::NativePath path = Platform::ToNativePath(world->floorFile.u16string());
-    const std::string line(world->lineLength - 1, 'x');
-    const std::string bytes = line + "\n";
+    const std::string bytes = std::string(world->lineLength - 1, 'x') + "\n";
     Empty(world->floorFile);
     for (auto _ : state) {
-        Platform::PathKind kind{};
+#if defined(_WIN32)
+        const Platform::FileCalls& os = Platform::SystemFileCalls();
         Platform::FileHandle handle = 0;
         std::size_t written = 0;
-        os.stat(path, kind);
-        if (os.open(path, Platform::OpenMode::Append, handle) != 0) state.SkipWithError("open failed");
+        if constexpr (ExistenceTest) {
+            Platform::PathKind kind{};
+            os.stat(path, kind);
+        }
+        if (os.open(path, Platform::OpenMode::Append, handle) != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
         os.write(handle, bytes.data(), bytes.size(), written);
         os.close(handle);
+#else
+        if constexpr (ExistenceTest) {
+            struct stat st{};
+            ::stat(path.c_str(), &st);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+        ::close(fd);
+#endif
         benchmark::ClobberMemory();
     }
 }
 
-// Fixed iterations keep each repetition's file at a few megabytes.
-BENCHMARK(Floor)->Iterations(20000)->Repetitions(15);
-BENCHMARK(Record)->Iterations(20000)->Repetitions(15);
+// The file system's name, for the report.
+std::string FileSystemOf([[maybe_unused]] const fs::path& folder) {
+#if defined(__linux__)
+    struct statfs info{};
+    if (statfs(folder.c_str(), &info) != 0) return "unknown";
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53: return "ext4";
+        case 0x01021994: return "tmpfs";
+        case 0x58465342: return "xfs";
+        case 0x9123683E: return "btrfs";
+        case 0x794C7630: return "overlayfs";
+        default: {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+            return hex;
+        }
+    }
+#else
+    return "unknown";
+#endif
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* folderFromEnvironment = std::getenv("VELOMARK_BENCH_FOLDER");
+    const fs::path base = Bench::TakeOption(argc, argv, "folder",
+                                            folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
+                                                                                            : fs::temp_directory_path().string());
+    Bench::Rounds rounds(argc, argv, 41, 4000);
+
     TestHost::RecordingHost host;
     VelomarkPluginMain::LoadPlugin();
     World w;
     world = &w;
-    w.folder = fs::temp_directory_path() / ("velomark-record-bench-" + std::to_string(Platform::ReadPerformanceCounter()));
-    fs::create_directories(w.folder);
-    w.recordFile = w.folder / "Log_20210303140509_Main_0__.csv";
-    w.floorFile = w.folder / "floor.csv";
+    const fs::path folder = base / ("velomark-record-bench-" + std::to_string(Platform::ReadPerformanceCounter()));
+    fs::create_directories(folder);
+    w.recordFile = folder / "Log_20210303140509_Main_0__.csv";
+    w.floorFile = folder / "floor.csv";
     auto& plugin = A::Plugin();
     A::p_currentFileName(plugin) = w.recordFile.u16string();
     A::p_LogStartT(plugin) = Platform::ReadPerformanceCounter();
@@ -152,18 +231,26 @@ int main(int argc, char** argv) {
     A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
     w.lineLength = static_cast<std::size_t>(fs::file_size(w.recordFile) - afterFirst);
     std::ofstream(w.floorFile) << "";
-    std::printf("record line: %zu bytes, files in %s\n", w.lineLength, w.folder.string().c_str());
+    std::printf("record line: %zu bytes, files in %s (%s)\n", w.lineLength, folder.string().c_str(),
+                FileSystemOf(folder).c_str());
+    constexpr int Counted = 1000;
+    countAllocations = true;
+    for (int i = 0; i < Counted; ++i) A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
+    countAllocations = false;
+    std::printf("heap allocations per record: %.2f\n", static_cast<double>(allocations.load()) / Counted);
 
     benchmark::Initialize(&argc, argv);
-    Bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rounds.Add("BareFileWork", FileWork<true>);
+    rounds.Add("Record", Record);
+    rounds.Add("OpenWriteClose", FileWork<false>);
+    rounds.Run();
     benchmark::Shutdown();
 
     VelomarkPluginMain::UnloadPlugin();
-    fs::remove_all(w.folder);
+    fs::remove_all(folder);
 
-    const double floor = reporter.Median("Floor"), record = reporter.Median("Record");
-    if (floor > 0.0 && record > 0.0)
-        std::printf("record / bare file work: %.2f (goal at most 1.25)\n", record / floor);
+    rounds.PrintTimes();
+    rounds.PrintRatio("record / bare file work", "Record", "BareFileWork", "(goal at most 1.25)");
+    rounds.PrintRatio("record / open, write, close", "Record", "OpenWriteClose");
     return 0;
 }

@@ -1,5 +1,6 @@
 // The per-step handler with no request pending, called as the host calls it, against a bare lock and
-// unlock of the same mutex type measured in the same run. Prints the ratio of the two medians.
+// unlock of the same mutex type, alternating in rounds (BenchRatio.h). Prints the median of the
+// per-round ratios with its spread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,12 +30,10 @@ void TimeStepNothingPending(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BareLockAndUnlock)->Repetitions(9);
-BENCHMARK(TimeStepNothingPending)->Repetitions(9);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    Bench::Rounds rounds(argc, argv, 21, 1000000);
     TestHost::RecordingHost host;
     VelomarkPluginMain::LoadPlugin();
     for (const auto& [code, method] : host.app->handlers)
@@ -46,17 +45,17 @@ int main(int argc, char** argv) {
     host.journal->Clear();
 
     benchmark::Initialize(&argc, argv);
-    Bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rounds.Add("BareLockAndUnlock", BareLockAndUnlock);
+    rounds.Add("TimeStepNothingPending", TimeStepNothingPending);
+    rounds.Run();
     benchmark::Shutdown();
 
     const auto hostCalls = host.journal->Calls().size();  // the steps must have made none
     VelomarkPluginMain::UnloadPlugin();
 
-    const double bare = reporter.Median("BareLockAndUnlock");
-    const double step = reporter.Median("TimeStepNothingPending");
-    if (bare > 0.0 && step > 0.0)
-        std::printf("TimeStep with nothing pending / bare lock and unlock: %.2f (goal at most 1.50)\n", step / bare);
+    rounds.PrintTimes();
+    rounds.PrintRatio("TimeStep with nothing pending / bare lock and unlock", "TimeStepNothingPending", "BareLockAndUnlock",
+                      "(goal at most 1.50)");
     std::printf("host calls made by the steps: %zu\n", hostCalls);
     return 0;
 }

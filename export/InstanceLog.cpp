@@ -161,18 +161,25 @@ double ElapsedSeconds(std::int64_t now, std::int64_t start, std::int64_t frequen
 
 // Each value is asked of the host at the moment its column is built, in column order. A second
 // ask for the model, trailer or road that yields nil (a host that changed its answer) gives an
-// empty name.
+// empty name. Only the objects whose name is read are held by a counted reference; the other asks
+// only test for presence.
 void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t frequency, Platform::TextFile& file) {
     char block[RecordLine::BlockSize];
     RecordLine line(file, block);
+    // Host texts, one at a time: each is in the file's buffer before the next is asked.
+    Vx::TVxText text;
     line.General(ElapsedSeconds(Platform::ReadPerformanceCounter(), logStart, frequency));
 
     line.Next();
-    if (car.GetModel())
-        if (const auto model = car.GetModel()) line.Text(model->GetName());
+    if (car.HasModel())
+        if (const auto model = car.GetModel()) {
+            model->ReadName(text);
+            line.Text(text.View());
+        }
     line.Next();
-    if (car.GetModel()) line.Integer(car.GetInstanceID());
-    line.Next().Text(car.GetDescription());
+    if (car.HasModel()) line.Integer(car.GetInstanceID());
+    car.ReadDescription(text);
+    line.Next().Text(text.View());
 
     line.Next().TwoDecimal(car.GetPosition().X);
     line.Next().TwoDecimal(car.GetPosition().Y);
@@ -225,8 +232,11 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
 
     // The trailer's name comes from the trailer object, its numbers from the car instance.
     line.Next();
-    if (car.GetTrailer()) {
-        if (const auto trailer = car.GetTrailer()) line.Text(trailer->GetName());
+    if (car.HasTrailer()) {
+        if (const auto trailer = car.GetTrailer()) {
+            trailer->ReadName(text);
+            line.Text(text.View());
+        }
         line.Next().General(car.GetTrailerAngle());
         line.Next().General(car.GetTrailerPitchAngle());
         line.Next().General(car.GetTrailerWheelbase());
@@ -238,8 +248,11 @@ void BuildRecord(Vx::IVxCarInstance& car, std::int64_t logStart, std::int64_t fr
     line.Next().Ascii(car.GetInIntersection() ? "True" : "False");
 
     line.Next();
-    if (car.GetRoad())
-        if (const auto road = car.GetRoad()) line.Text(road->GetName());
+    if (car.HasRoad())
+        if (const auto road = car.GetRoad()) {
+            road->ReadName(text);
+            line.Text(text.View());
+        }
     line.Next().General(car.GetDistanceAlongRoad());
     line.Next().General(car.GetDistanceToLeftBorder());
     line.Next().General(car.GetDistanceToRightBorder());

@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NumberText {
 
 namespace {
@@ -35,10 +39,6 @@ constexpr std::uint64_t Pow10[] = {
 constexpr std::uint64_t Lowest15 = Pow10[14];   // the smallest 15-digit number
 constexpr std::uint64_t Beyond15 = Pow10[15];   // the smallest 16-digit number
 
-// "0" in each of 16 bytes, and a mask of the low 15.
-constexpr UInt128 ZeroDigits = (static_cast<UInt128>(0x3030303030303030ull) << 64) | 0x3030303030303030ull;
-constexpr UInt128 FifteenBytes = ~static_cast<UInt128>(0) >> 8;
-
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -55,30 +55,83 @@ constexpr char DigitPairs[] =
     return x + 0x3030303030303030ull;
 }
 
+// The 15 digits of 10^14 <= digits < 10^15 as ASCII: digits 1 to 7 in bytes 0 to 6 of the first
+// word (byte 7 zero), digits 8 to 15 in the second.
+struct DigitWords {
+    std::uint64_t first, second;
+};
+#if defined(__SSE2__)
+// Both 8-digit halves at once, the lanes of EightDigits side by side in one SSE2 register.
+[[gnu::always_inline]] inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
+    const auto high = static_cast<std::uint32_t>(digits / 100000000), low = static_cast<std::uint32_t>(digits % 100000000);
+    const std::uint32_t high1 = high / 10000, low1 = low / 10000;
+    // 32-bit lanes of 4 digits each, in text order.
+    __m128i x = _mm_set_epi32(static_cast<int>(low - low1 * 10000), static_cast<int>(low1),
+                              static_cast<int>(high - high1 * 10000), static_cast<int>(high1));
+    // Each lane / 100 (exact below 10^4) into its low half and the rest into its high half.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
+    x = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+    // Each 16-bit lane / 10 (exact below 100) into its low byte and the rest into its high byte.
+    const __m128i tens = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
+    x = _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+    x = _mm_add_epi8(x, _mm_set1_epi8('0'));
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(x)) >> 8,
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))};
+}
+#else
+inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
+    // Values with few significant digits, as telemetry has many, have eight zeros at the end.
+    const auto lastEight = static_cast<std::uint32_t>(digits % 100000000);
+    return {EightDigits(static_cast<std::uint32_t>(digits / 100000000)) >> 8,
+            lastEight ? EightDigits(lastEight) : 0x3030303030303030ull};
+}
+#endif
+
 char* Put(char* out, const char* text, std::size_t length) noexcept {
     std::memcpy(out, text, length);
     return out + length;
 }
 
-// m * 2^-shift truncated, and whether rounding it to nearest, ties to even, goes up. shift is 1 to
-// 127; the quotient must fit 64 bits. Worked in 64-bit words: a quotient that fits leaves the
-// dropped bits in the low word, or the high word's low bits and the whole low word.
+// Whether the magnitude is a whole number from 1 to 2^26 - 1 (below 10^8: eight digits at most).
+bool SmallWhole(std::uint64_t bits, std::uint32_t& whole) noexcept {
+    const int shift = 1075 - static_cast<int>(bits >> 52);  // value = significand * 2^-shift
+    if (shift < 27 || shift > 52) return false;
+    const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    if (significand & ((1ull << shift) - 1)) return false;
+    whole = static_cast<std::uint32_t>(significand >> shift);
+    return true;
+}
+
+// The digits of 1 <= n < 10^8, stored as one 8-byte word (GeneralCapacity leaves room for that).
+char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
+    const std::uint64_t digits = EightDigits(n);
+    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;
+    const std::uint64_t shifted = digits >> (8 * leadingZeros);
+    std::memcpy(out, &shifted, 8);
+    return out + 8 - leadingZeros;
+}
+
+// m * 2^-shift truncated, whether rounding it to nearest, ties to even, goes up, and whether any
+// bit was dropped. shift is 1 to 127; the quotient must fit 64 bits. Worked in 64-bit words: a
+// quotient that fits leaves the dropped bits in the low word, or the high word's low bits and the
+// whole low word.
 struct Shifted {
     std::uint64_t quotient;
     bool up;
+    bool inexact;
 };
 Shifted ShiftRight(UInt128 m, int shift) noexcept {
     const auto lo = static_cast<std::uint64_t>(m), hi = static_cast<std::uint64_t>(m >> 64);
     if (shift < 64) {
         const std::uint64_t quotient = (hi << (64 - shift)) | (lo >> shift);
         const std::uint64_t rest = lo & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-        return {quotient, rest > half || (rest == half && (quotient & 1))};
+        return {quotient, rest > half || (rest == half && (quotient & 1)), rest != 0};
     }
     const int high = shift - 64;
     const std::uint64_t quotient = hi >> high;
-    if (high == 0) return {quotient, lo > (1ull << 63) || (lo == (1ull << 63) && (quotient & 1))};
+    if (high == 0) return {quotient, lo > (1ull << 63) || (lo == (1ull << 63) && (quotient & 1)), lo != 0};
     const std::uint64_t rest = hi & ((1ull << high) - 1), half = 1ull << (high - 1);
-    return {quotient, rest > half || (rest == half && (lo != 0 || (quotient & 1)))};
+    return {quotient, rest > half || (rest == half && (lo != 0 || (quotient & 1))), (rest | lo) != 0};
 }
 
 struct Decimal {
@@ -86,39 +139,55 @@ struct Decimal {
     int exponent;          // the value is digits * 10^(exponent - 14)
 };
 
-// Exact in 128-bit integers for 10^-8 <= magnitude < 10^15: the value times 10^(14 - exponent) is
-// the 53-bit significand times a power of ten below 10^23 (127 bits at most), shifted right.
+// floor(log10(2^log2)) for |log2| < 1000.
+constexpr int FloorLog10Pow2(int log2) noexcept { return (log2 * 78913) >> 18; }
+
+// 15 digits of a whole number 1 <= n < 10^15, exactly: n padded with zeros.
+Decimal WholeDigits(std::uint64_t n, int log2) noexcept {
+    int exponent = FloorLog10Pow2(log2);  // floor(log10(n)) or one less
+    exponent += n >= Pow10[exponent + 1];
+    return {n * Pow10[14 - exponent], exponent};
+}
+
+// Exact in 128-bit integers for 10^-8 <= magnitude < 10^15: the value times 10^(14 - estimate) is
+// the 53-bit significand times a power of ten below 10^23 (127 bits at most), shifted right. The
+// estimate is the decimal exponent of the value's power of two, the value's own or one less, so the
+// product has 15 digits or 16; of 16, the last is rounded off with the dropped bits as tie-breaker.
 bool FastDigits(std::uint64_t bits, Decimal& result) noexcept {
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     if (biased == 0) return false;  // subnormal: far below the range
     const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
     const int shift = 1075 - biased;  // value = significand * 2^-shift
+    if (shift < 1 || shift > 127) return false;
     const int log2 = 52 - shift;
-    int exponent = (log2 * 78913) >> 18;  // floor(log2 * log10(2)), exact or one too low
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int scale = 14 - exponent;
-        if (scale < 0 || scale > 22 || shift < 1 || shift > 127) return false;
-        const UInt128 scaled = static_cast<UInt128>(significand) *
-                               (scale <= 19 ? static_cast<UInt128>(Pow10[scale])
-                                            : static_cast<UInt128>(Pow10[19]) * Pow10[scale - 19]);
-        const Shifted truncated = ShiftRight(scaled, shift);
-        if (truncated.quotient >= Beyond15) {
-            ++exponent;
-            continue;
-        }
-        if (truncated.quotient < Lowest15) {
-            --exponent;
-            continue;
-        }
-        std::uint64_t digits = truncated.quotient + truncated.up;
-        if (digits == Beyond15) {  // 999999999999999.5 and the like round up to the next power of ten
-            digits = Lowest15;
-            ++exponent;
-        }
-        result = {digits, exponent};
+    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {
+        const std::uint64_t whole = significand >> shift;
+        if (whole >= Beyond15) return false;
+        result = WholeDigits(whole, log2);
         return true;
     }
-    return false;
+    int exponent = FloorLog10Pow2(log2);
+    const int scale = 14 - exponent;
+    if (scale < 0 || scale > 22) return false;
+    const UInt128 scaled = static_cast<UInt128>(significand) *
+                           (scale <= 19 ? static_cast<UInt128>(Pow10[scale])
+                                        : static_cast<UInt128>(Pow10[19]) * Pow10[scale - 19]);
+    const Shifted truncated = ShiftRight(scaled, shift);
+    std::uint64_t digits = 0;
+    if (truncated.quotient < Beyond15) {
+        digits = truncated.quotient + truncated.up;
+    } else {  // 16 digits: drop the last
+        ++exponent;
+        digits = truncated.quotient / 10;
+        const auto last = truncated.quotient % 10;
+        digits += last > 5 || (last == 5 && (truncated.inexact || (digits & 1)));
+    }
+    if (digits == Beyond15) {  // 999999999999999.5 and the like round up to the next power of ten
+        digits = Lowest15;
+        ++exponent;
+    }
+    result = {digits, exponent};
+    return true;
 }
 
 // Any finite non-zero magnitude, through the library's correctly rounded conversion.
@@ -133,25 +202,36 @@ Decimal SlowDigits(double magnitude) noexcept {
     return {digits, exponent};
 }
 
-// The text is assembled in a 16-byte register value and stored whole, which may write past the
-// text's end (GeneralCapacity leaves room for that); the returned end is where the text ends.
+// The text is assembled in two 8-byte words and stored whole, which may write past the text's end
+// (GeneralCapacity leaves room for that); the returned end is where the text ends.
 char* Layout(bool negative, Decimal d, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    // The 15 digits in bytes 0 to 14: the high part has 7 digits, so its 8-digit word starts with a 0.
-    const UInt128 digits = ((static_cast<UInt128>(EightDigits(static_cast<std::uint32_t>(d.digits % 100000000))) << 64) |
-                            EightDigits(static_cast<std::uint32_t>(d.digits / 100000000))) >>
-                           8;
-    // Significant digits: up to the last byte that is not "0".
-    const UInt128 nonZero = (digits ^ ZeroDigits) & FifteenBytes;
-    const auto high = static_cast<std::uint64_t>(nonZero >> 64);
-    const int count = high ? 8 + (63 - std::countl_zero(high)) / 8 + 1
-                           : (63 - std::countl_zero(static_cast<std::uint64_t>(nonZero))) / 8 + 1;
-    const auto store = [](char* at, UInt128 bytes) { std::memcpy(at, &bytes, 16); };
-    // The digits with "." after the first `before` of them.
-    const auto pointAfter = [&digits](int before) {
-        const int bits = 8 * before;
-        const UInt128 low = (static_cast<UInt128>(1) << bits) - 1;
-        return (digits & low) | (static_cast<UInt128>('.') << bits) | ((digits & ~low) << 8);
+    const DigitWords words = FifteenDigits(d.digits);
+    const std::uint64_t first = words.first, second = words.second;
+    // Significant digits: up to the last byte that is not "0" (the leading digit never is).
+    const std::uint64_t secondNonZero = second ^ 0x3030303030303030ull;
+    const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
+                                    : (63 - std::countl_zero(first ^ 0x0030303030303030ull)) / 8 + 1;
+    const auto store = [](char* at, std::uint64_t bytes) { std::memcpy(at, &bytes, 8); };
+    // Digits 1 to 15 at `at`.
+    const auto storeAll = [&](char* at) {
+        store(at, first | (second << 56));
+        store(at + 8, second >> 8);
+    };
+    // A word of at most 7 digits with "." after the first `before` of them (0 to 7).
+    const auto pointAfter = [](std::uint64_t word, int before) {
+        const std::uint64_t low = (1ull << (8 * before)) - 1;
+        return (word & low) | (static_cast<std::uint64_t>('.') << (8 * before)) | ((word & ~low) << 8);
+    };
+    // Digits 1 to 15 at `at` with "." after the first `before` (1 to 14).
+    const auto storeWithPoint = [&](char* at, int before) {
+        if (before <= 7) {
+            store(at, pointAfter(first, before));
+            store(at + 8, second);
+        } else {
+            store(at, first | (second << 56));
+            store(at + 8, pointAfter(second >> 8, before - 8));
+        }
     };
 
     if (negative) *out++ = '-';
@@ -159,21 +239,21 @@ char* Layout(bool negative, Decimal d, char* out) noexcept {
     if (e >= -5 && e <= 14) {
         if (e < 0) {  // 0.0000ddd
             std::memcpy(out, "0.000000", 8);
-            store(out + 1 - e, digits);
+            storeAll(out + 1 - e);
             return out + 1 - e + count;
         }
         if (count <= e + 1) {  // a whole number
-            store(out, digits);
+            storeAll(out);
             return out + e + 1;
         }
-        store(out, pointAfter(e + 1));
+        storeWithPoint(out, e + 1);
         return out + count + 1;
     }
     if (count > 1) {
-        store(out, pointAfter(1));
+        storeWithPoint(out, 1);
         out += count + 1;
     } else {
-        *out++ = static_cast<char>(digits & 0xFF);
+        *out++ = static_cast<char>(first & 0xFF);
     }
     *out++ = 'E';
     int a = e;
@@ -212,6 +292,10 @@ char* General(double value, char* out) noexcept {
     if (magnitudeBits == 0) {
         *out++ = '0';
         return out;
+    }
+    if (std::uint32_t whole = 0; SmallWhole(magnitudeBits, whole)) {
+        if (bits >> 63) *out++ = '-';
+        return WriteSmallWhole(whole, out);
     }
     Decimal d{};
     if (!FastDigits(magnitudeBits, d)) d = SlowDigits(std::bit_cast<double>(magnitudeBits));

@@ -5,6 +5,8 @@
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
+
+#  include "Utf.h"
 #else
 #  include <dlfcn.h>
 #endif
@@ -26,12 +28,14 @@ DynamicLibrary::~DynamicLibrary() { Unload(); }
 #if defined(_WIN32)
 
 namespace {
+// The system's reason, in UTF-8 like every other message of the program.
 std::string LastErrorText() {
     DWORD code = GetLastError();
-    char* buffer = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = n ? std::string(buffer, n) : "error " + std::to_string(code);
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = n ? ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n))
+                         : "error " + std::to_string(code);
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;

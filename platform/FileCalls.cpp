@@ -251,15 +251,28 @@ int ShortWriteReason(int fd) noexcept {
     return 0;
 }
 
+// The process's file-size limit as last read; 0 until it is read. A limit in force is read again
+// before every write (a host may lower it at any moment); "none" is kept until a start of logging or a
+// write that fails has it read again, so that the usual record makes no call for it.
+std::atomic<rlim_t> knownSizeLimit{0};
+
+rlim_t FileSizeLimit() noexcept {
+    const rlim_t known = knownSizeLimit.load(std::memory_order_relaxed);
+    if (known == RLIM_INFINITY) return known;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return RLIM_INFINITY;
+    knownSizeLimit.store(limit.rlim_cur == 0 ? 1 : limit.rlim_cur, std::memory_order_relaxed);
+    return limit.rlim_cur;
+}
+
 // Whether a write at the end of the file would start at or beyond the process's file-size limit,
 // which the kernel answers with SIGXFSZ (ending a process that has not ignored it) before EFBIG.
-// A file that a whole write filled to just the limit leads there. The limit is asked for every
-// write: a host may set it at any moment, and a limit kept from before would miss that.
+// A file that a whole write filled to just the limit leads there.
 bool AtFileSizeLimit(int fd) noexcept {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const rlim_t limit = FileSizeLimit();
+    if (limit == RLIM_INFINITY) return false;
     struct stat st{};
-    return ::fstat(fd, &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+    return ::fstat(fd, &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit;
 }
 
 // Writes at the file's end: the handles of the log are opened for appending.
@@ -270,11 +283,15 @@ int SystemWrite(FileHandle handle, const char* data, std::size_t size, std::size
     do n = ::write(static_cast<int>(handle), data, size);
     while (n < 0 && errno == EINTR);
     if (n < 0) {
+        const int error = errno;
+        ForgetFileSizeLimit();
         written = 0;
-        return errno;
+        return error;
     }
     written = static_cast<std::size_t>(n);
-    return written < size ? ShortWriteReason(static_cast<int>(handle)) : 0;
+    if (written == size) return 0;
+    ForgetFileSizeLimit();
+    return ShortWriteReason(static_cast<int>(handle));
 }
 
 int SystemReadAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) {
@@ -350,6 +367,12 @@ std::atomic<const FileCalls*> current{&System};
 }  // namespace
 
 const FileCalls& SystemFileCalls() noexcept { return System; }
+
+void ForgetFileSizeLimit() noexcept {
+#if !defined(_WIN32)
+    knownSizeLimit.store(0, std::memory_order_relaxed);
+#endif
+}
 
 const FileCalls& CurrentFileCalls() noexcept { return *current.load(std::memory_order_acquire); }
 

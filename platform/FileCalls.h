@@ -88,6 +88,11 @@ struct FileCalls {
 // The calls of the running system.
 const FileCalls& SystemFileCalls() noexcept;
 
+// The system's write keeps away from the process's file-size limit (POSIX: a write starting at it
+// would raise SIGXFSZ). A limit in force is read before every write; the absence of one is known
+// from the last read until this is called (at each start of logging) or a write fails.
+void ForgetFileSizeLimit() noexcept;
+
 // The table in use now (the system's unless a ScopedFileCalls replaced it).
 const FileCalls& CurrentFileCalls() noexcept;
 

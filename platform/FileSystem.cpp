@@ -6,6 +6,11 @@
 #include "OsErrors.h"
 #include "Utf.h"
 
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#endif
+
 namespace Platform {
 
 using namespace OsError;
@@ -33,7 +38,23 @@ int Kind(std::u16string_view path, PathKind& kind) {
 
 NativePath ToNativePath(std::u16string_view path) {
 #if defined(_WIN32)
-    return NativePath(path.begin(), path.end());
+    NativePath native(path.begin(), path.end());
+    // Below the limit of the shortest Win32 path (a directory's, 248 with room for an 8.3 name) the
+    // path goes as it is; a longer one only works in the extended-length form, which takes an
+    // absolute path with backslashes and no "." or ".." (GetFullPathNameW makes it one).
+    constexpr std::size_t ShortPathLimit = MAX_PATH - 12;
+    if (native.size() < ShortPathLimit || native.starts_with(LR"(\\?\)") || HoldsNul(path)) return native;
+    std::wstring full(native.size() + 1, L'\0');
+    DWORD n = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {  // a relative path grew by the current folder
+        full.resize(n);
+        n = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size()) return native;  // the OS's own error will come with the call
+    full.resize(n);
+    if (full.starts_with(LR"(\\.\)")) return full;  // a device name needs no other form
+    if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);  // \\server\share\...
+    return LR"(\\?\)" + full;
 #else
     return ToUtf8(path);
 #endif

@@ -9,7 +9,9 @@
 
 namespace Platform {
 
-// The OS form of a path: UTF-8 on POSIX (unpaired surrogates become U+FFFD), UTF-16 on Windows.
+// The OS form of a path: UTF-8 on POSIX (unpaired surrogates become U+FFFD), UTF-16 on Windows,
+// where a path too long for the short form (248 characters and more) becomes an absolute one in the
+// extended-length form (\\?\C:\..., \\?\UNC\server\share\...).
 NativePath ToNativePath(std::u16string_view path);
 
 // Raises std::ios_base::failure carrying std::error_code(code, std::system_category()).

@@ -1,7 +1,8 @@
 #include "Terminal.h"
 
+#include "ConsoleText.h"
+
 #if defined(_WIN32)
-#  include <conio.h>
 #  include <io.h>
 #  include <windows.h>
 #  ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -50,26 +51,37 @@ bool EnableEscapeSequences(std::FILE* stream) noexcept {
            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-bool TerminalTakesUtf8(std::FILE*) noexcept { return GetConsoleOutputCP() == CP_UTF8; }
+bool TerminalTakesUtf8(std::FILE* stream) noexcept { return IsWindowsConsole(stream) || GetConsoleOutputCP() == CP_UTF8; }
 
-// The console's own key reading neither echoes nor waits for a line, so nothing needs changing.
-RawKeyboard::RawKeyboard() noexcept : active_(StandardInputIsTerminal()) {}
+// Keys as they come, as UTF-16 characters: no line editing, no echo, Ctrl-C as a key rather than a
+// signal.
+RawKeyboard::RawKeyboard() noexcept {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(in, &mode)) return;
+    savedMode_ = mode;
+    active_ = SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                             ENABLE_PROCESSED_INPUT)) != 0;
+}
 
-RawKeyboard::~RawKeyboard() = default;
+RawKeyboard::~RawKeyboard() {
+    if (active_) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), savedMode_);
+}
 
 Key RawKeyboard::Read() {
     if (!active_) return {KeyKind::EndOfInput};
     while (true) {
-        const wint_t c = _getwch();
-        if (c == 0 || c == 0xE0) {  // a key without a character: its code follows
-            (void)_getwch();
-            return {KeyKind::Other};
-        }
+        // Keys that type nothing (arrows, function keys) give no character here and are not seen.
+        wchar_t typed = 0;
+        DWORD got = 0;
+        if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), &typed, 1, &got, nullptr) || got == 0)
+            return {KeyKind::EndOfInput};
+        const char32_t c = static_cast<char16_t>(typed);
         switch (c) {
-            case L'\r': return {KeyKind::Enter};
+            case U'\r': return {KeyKind::Enter};
             case 27: return {KeyKind::Escape};
             case 8: return {KeyKind::Backspace};
-            case L'\t': return {KeyKind::Tab};
+            case U'\t': return {KeyKind::Tab};
             case 26: return {KeyKind::EndOfInput};
             case 3: return {KeyKind::Interrupt};
             default: break;
@@ -85,7 +97,7 @@ Key RawKeyboard::Read() {
             pendingHigh_ = 0;
             return {KeyKind::Character, full};
         }
-        return {KeyKind::Character, static_cast<char32_t>(c)};
+        return {KeyKind::Character, c};
     }
 }
 

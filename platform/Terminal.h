@@ -16,8 +16,9 @@ bool StandardInputIsTerminal() noexcept;
 // needs to be told, other terminals always do. Returns whether the stream takes them.
 bool EnableEscapeSequences(std::FILE* stream) noexcept;
 
-// Whether text written to a terminal stream is read as UTF-8: the environment's character set on
-// POSIX, the console's output code page on Windows.
+// Whether every character of UTF-8 text written to a terminal stream shows: on POSIX when the
+// environment's character set is UTF-8; on a Windows console always, since WriteText (ConsoleText.h)
+// hands it UTF-16.
 bool TerminalTakesUtf8(std::FILE* stream) noexcept;
 
 enum class KeyKind {
@@ -57,7 +58,8 @@ public:
 private:
     bool active_ = false;
 #if defined(_WIN32)
-    char16_t pendingHigh_ = 0;  // the first half of a surrogate pair
+    unsigned long savedMode_ = 0;  // the console input mode to restore
+    char16_t pendingHigh_ = 0;     // the first half of a surrogate pair
 #else
     int NextByte(int waitMilliseconds);  // -1: end of input, -2: nothing within the wait
     char32_t Utf8Character(int lead);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "VxEvents.h"
+#include "platform/FileCalls.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/TornLine.h"
 #include "plugin/VelomarkPluginMain.h"
@@ -22,6 +23,8 @@ void TVelomarkPlugin::BeginLogging() {
     // A run that appends to a file another process was writing when it died must not glue its first
     // record onto that process's torn last line.
     Platform::CutTornLastLine(p_currentFileName, GetFileHeader());
+    // A file-size limit the host set since the last run is read again before the first record.
+    Platform::ForgetFileSizeLimit();
     std::atomic_ref(p_Logging).store(true);
     logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
     p_LogStartT = Platform::ReadPerformanceCounter();

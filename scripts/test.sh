@@ -2,9 +2,10 @@
 # Builds and runs every test: g++ and clang++ with warnings as errors, AddressSanitizer with
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer with both compilers, the soak
 # drive (on the ci-gcc build), a bounded run of each libFuzzer target, and the Windows build with its
-# tests under Wine (scripts/test-windows.sh).
+# tests under Wine, Debug and the build to ship (scripts/test-windows.sh).
 #   scripts/test.sh              all of it
-#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
+#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw;
+#                                mingw stands for both Windows builds, mingw and mingw-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -19,6 +19,7 @@ class SimNamed final : public Vx::VxImplements<Interface> {
 public:
     explicit SimNamed(std::u16string name) : name_(std::move(name)) {}
     std::u16string GetName() override { return name_; }
+    void ReadName(Vx::TVxText& name) override { name.Assign(name_); }
 
 private:
     std::u16string name_;
@@ -50,6 +51,10 @@ public:
     Vx::VxPtr<Vx::IVxThreeDeeStudio> GetModel() override { return model; }
     std::int32_t GetInstanceID() override { return state.instanceId; }
     std::u16string GetDescription() override { return state.description; }
+    void ReadDescription(Vx::TVxText& description) override { description.Assign(state.description); }
+    bool HasModel() override { return static_cast<bool>(model); }
+    bool HasTrailer() override { return static_cast<bool>(trailer); }
+    bool HasRoad() override { return static_cast<bool>(road); }
     Vx::TVxVector3 GetPosition() override { return state.position; }
     double GetYawAngle() override { return state.yawAngle; }
     double GetPitchAngle() override { return state.pitchAngle; }

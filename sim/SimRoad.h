@@ -21,6 +21,7 @@ public:
     SimRoad(std::u16string name, const RoadDef* def);
 
     std::u16string GetName() override { return name_; }
+    void ReadName(Vx::TVxText& name) override { name.Assign(name_); }
     const std::u16string& Name() const noexcept { return name_; }
 
     // Null for a road known only by name (from a replay file).

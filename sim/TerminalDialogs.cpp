@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/ConsoleText.h"
 #include "platform/Terminal.h"
 #include "platform/Utf.h"
 #include "sim/FormText.h"
@@ -63,7 +64,7 @@ public:
             if (picture.cursorColumn > 0) text += "\x1b[" + std::to_string(picture.cursorColumn) + "C";
             linesBelowTop_ = picture.cursorLine;
         }
-        std::fwrite(text.data(), 1, text.size(), out_);
+        Platform::WriteText(out_, text);
         std::fflush(out_);
         drawn_ = true;
     }

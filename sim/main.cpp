@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "platform/ConsoleText.h"
 #include "platform/Terminal.h"
 #include "platform/Utf.h"
 #include "sim/Drive.h"
@@ -137,7 +139,9 @@ int RunDrive(const RunArguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int HostMain(int argc, const char* const* argv) {
+    // Messages reach a Windows console as UTF-16, whatever its code page.
+    Platform::ConsoleStreams console;
     VxHost::IgnoreFileSizeSignal();
     CLI::App cli{"vxhost: the reference host for driving-simulation plug-ins"};
     cli.require_subcommand(1);
@@ -176,3 +180,18 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+#if defined(_WIN32)
+// Windows hands the arguments over in UTF-16 (the ANSI form would lose what its code page lacks).
+// The host works in UTF-8 and widens paths again on their way to the file system.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(Platform::ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    std::vector<const char*> pointers;
+    for (const std::string& a : arguments) pointers.push_back(a.c_str());
+    pointers.push_back(nullptr);
+    return HostMain(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return HostMain(argc, argv); }
+#endif

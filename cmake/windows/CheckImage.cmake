@@ -1,5 +1,6 @@
 # Checks a built Windows image with objdump -p:
-#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS=a.dll,b.dll [-DEXPORTS="sym;sym"] -P CheckImage.cmake
+#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS=a.dll,b.dll [-DEXPORTS="sym;sym"] [-DNO_DEBUG_SECTIONS=ON]
+#         -P CheckImage.cmake
 # Every DLL the image imports must be one of ours or one that Windows itself provides, so nothing of
 # the compiler's runtime has to be shipped beside it. With EXPORTS, the image's export table must
 # hold exactly those names.
@@ -46,4 +47,17 @@ if(DEFINED EXPORTS)
     message(FATAL_ERROR "${IMAGE} exports\n  ${names}\nexpected exactly\n  ${expected}")
   endif()
   message(STATUS "${IMAGE} exports exactly ${names}")
+endif()
+
+# With NO_DEBUG_SECTIONS, the image must hold no debug information (a build to ship).
+if(NO_DEBUG_SECTIONS)
+  execute_process(COMMAND ${OBJDUMP} -h ${IMAGE} OUTPUT_VARIABLE sections RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -h ${IMAGE} failed: ${result}")
+  endif()
+  string(REGEX MATCHALL "[ \t]\\.debug[_a-z]*" debug "${sections}")
+  if(debug)
+    message(FATAL_ERROR "${IMAGE} holds debug sections:${debug}")
+  endif()
+  message(STATUS "${IMAGE} holds no debug sections")
 endif()

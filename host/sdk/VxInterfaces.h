@@ -7,6 +7,7 @@
 
 #include "VxMethod.h"
 #include "VxRecords.h"
+#include "VxText.h"
 #include "VxUnknown.h"
 
 namespace Vx {
@@ -32,6 +33,9 @@ struct IVxThreeDeeStudio : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x02}};
     using Base = IVxUnknown;
     virtual std::u16string GetName() = 0;
+    // The same name written into the caller's text; a host that keeps the name overrides it to
+    // spare the copy. One host operation, as GetName.
+    virtual void ReadName(TVxText& name) { name.Assign(GetName()); }
 
 protected:
     ~IVxThreeDeeStudio() = default;
@@ -41,6 +45,9 @@ struct IVxRoad : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x03}};
     using Base = IVxUnknown;
     virtual std::u16string GetName() = 0;
+    // The same name written into the caller's text; a host that keeps the name overrides it to
+    // spare the copy. One host operation, as GetName.
+    virtual void ReadName(TVxText& name) { name.Assign(GetName()); }
 
 protected:
     ~IVxRoad() = default;
@@ -94,6 +101,15 @@ struct IVxCarInstance : IVxObject {
     virtual std::int32_t GetLaneNumber() = 0;
     virtual TVxVector3 GetLaneDirection() = 0;
     virtual float GetLaneCurvature() = 0;
+    // The description written into the caller's text (see ReadName). These forms come after the
+    // getters, so that the getters' order stays as it was.
+    virtual void ReadDescription(TVxText& description) { description.Assign(GetDescription()); }
+    // GetModel, GetTrailer and GetRoad asked only whether they yield an object, for a caller that
+    // keeps nothing: one host operation each, as the getter, without a counted reference for a
+    // host that overrides them.
+    virtual bool HasModel() { return static_cast<bool>(GetModel()); }
+    virtual bool HasTrailer() { return static_cast<bool>(GetTrailer()); }
+    virtual bool HasRoad() { return static_cast<bool>(GetRoad()); }
 
 protected:
     ~IVxCarInstance() = default;
@@ -103,6 +119,9 @@ struct IVxWaypoint : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x05}};
     using Base = IVxUnknown;
     virtual std::u16string GetName() = 0;
+    // The same name written into the caller's text; a host that keeps the name overrides it to
+    // spare the copy. One host operation, as GetName.
+    virtual void ReadName(TVxText& name) { name.Assign(GetName()); }
 
 protected:
     ~IVxWaypoint() = default;
@@ -112,6 +131,9 @@ struct IVxScenarioClass : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x06}};
     using Base = IVxUnknown;
     virtual std::u16string GetName() = 0;
+    // The same name written into the caller's text; a host that keeps the name overrides it to
+    // spare the copy. One host operation, as GetName.
+    virtual void ReadName(TVxText& name) { name.Assign(GetName()); }
 
 protected:
     ~IVxScenarioClass() = default;

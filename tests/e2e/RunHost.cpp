@@ -7,8 +7,8 @@
 
 #if defined(_WIN32)
 #  include <process.h>
-#  define popen _popen
-#  define pclose _pclose
+
+#  include "tests/support/WindowsProcess.h"
 #else
 #  include <fcntl.h>
 #  include <sys/wait.h>
@@ -18,8 +18,6 @@
 namespace E2e {
 
 namespace {
-
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 int ProcessId() {
 #if defined(_WIN32)
@@ -31,35 +29,95 @@ int ProcessId() {
 
 }  // namespace
 
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring(); }
+
+// One argument as the C runtime's command-line parser reads it back: quoted, with the backslashes
+// before a quote (or before the closing quote) doubled.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+}  // namespace
+
+// Started through CreateProcessW, so that every argument and the folder keep all their characters
+// (the ANSI form of a command line holds only what the code page has).
 HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                   const std::string& shellSetup) {
-#if defined(_WIN32)
-    std::string command = "cd /d " + Quote(folder.string()) + " && " + shellSetup + Quote(VXHOST_PATH);
+    HostRun run;
+    if (!shellSetup.empty()) {
+        run.output = "RunVxhost: a shell set-up is for POSIX shells";
+        return run;
+    }
+    std::wstring command = QuotedArgument(Wide(VXHOST_PATH));
+    for (const std::string& a : arguments) command += L" " + QuotedArgument(Wide(a));
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    // No console to type on, also when the tests run from one: a dialog must not wait for a person.
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+
+    PROCESS_INFORMATION process{};
+    const bool started = TestHost::StartProcess(command, folder.wstring(), nothing, writeEnd, process);
+    CloseHandle(writeEnd);
+    CloseHandle(nothing);
+    if (started) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) run.output.append(buffer, n);
+        // Lines as a text-mode pipe gives them, so that tests compare one text on every platform.
+        for (std::size_t at = 0; (at = run.output.find("\r\n", at)) != std::string::npos;) run.output.erase(at, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) run.exitCode = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        run.output = "RunVxhost: CreateProcessW failed with error " + std::to_string(GetLastError());
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
 #else
+
+namespace {
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+}  // namespace
+
+HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                  const std::string& shellSetup) {
     std::string command = "cd " + Quote(folder.string()) + " && " + shellSetup + Quote(VXHOST_PATH);
-#endif
     for (const std::string& a : arguments) command += " " + Quote(a);
     // No terminal to type on, also when the tests run from one: a dialog must not wait for a person.
-#if defined(_WIN32)
-    command += " < NUL 2>&1";
-#else
     command += " < /dev/null 2>&1";
-#endif
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    int status = pclose(pipe);
-#if defined(_WIN32)
-    run.exitCode = status;
-#else
+    const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
     return run;
 }
 
-#if !defined(_WIN32)
 int StartVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                 const std::filesystem::path& outputFile) {
     std::string program = VXHOST_PATH;

@@ -16,7 +16,8 @@ struct HostRun {
     std::string output;  // standard output and standard error together
 };
 
-// Runs vxhost with the arguments (each quoted), its working folder being folder. shellSetup runs in
+// Runs vxhost with the arguments (each quoted), its working folder being folder; on Windows through
+// CreateProcessW, so that every character of a path arrives. shellSetup (POSIX only) runs in
 // the same shell first ("ulimit -f 1; "), so that what it sets holds for vxhost.
 HostRun RunVxhost(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                   const std::string& shellSetup = "");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -145,7 +146,14 @@ TEST_F(ExportPath, HostileRoadsAndSessionsNameAFileInTheExportFolder) {
         A::CreateExportPath(plugin());
         const std::u16string name = Name();
         EXPECT_EQ(name, Folder() + u"Log_20210303140509_" + (Windows ? c.windows : c.posix) + u"_.csv") << why;
-        EXPECT_LE(Platform::ToNativePath(name.substr(Folder().size())).size(), 255u) << why;
+        // The name as the folder holds it (the full path's OS form may be an extended-length one).
+        const Platform::NativePath fileName =
+#if defined(_WIN32)
+            Platform::NativePath(name.begin() + Folder().size(), name.end());
+#else
+            Platform::ToNativePath(name.substr(Folder().size()));
+#endif
+        EXPECT_LE(fileName.size(), 255u) << why;
 
         // Wine keeps a Windows name in a Linux one, UTF-8 of at most 255 bytes: a longer name that
         // Windows holds cannot be made there.
@@ -155,14 +163,13 @@ TEST_F(ExportPath, HostileRoadsAndSessionsNameAFileInTheExportFolder) {
         std::vector<std::filesystem::path> made;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) made.push_back(entry);
         ASSERT_EQ(made.size(), 2u) << why << ": the Log folder and the one file in it, nothing elsewhere";
-        const std::filesystem::path file(Platform::ToNativePath(name));
-        EXPECT_EQ(std::filesystem::canonical(file.parent_path()), std::filesystem::canonical(folder.Path() / "Log"))
-            << why;
-        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << why;
+        const std::filesystem::path file = folder.Path() / "Log" / fileName;
+        EXPECT_NE(std::find(made.begin(), made.end(), file), made.end()) << why;
+        EXPECT_TRUE(std::filesystem::is_regular_file(Platform::ToNativePath(name))) << why;
         std::string road;
         Platform::CodePageEncoder::System().Append(road, c.road);
         if (road.find_first_of(",\"\n") != std::string::npos) road = "\"" + Replace(road, "\"", "\"\"") + "\"";
-        EXPECT_NE(TestHost::FileBytes(file).find("False," + road + ",50,"), std::string::npos)
+        EXPECT_NE(TestHost::FileBytes(Platform::ToNativePath(name)).find("False," + road + ",50,"), std::string::npos)
             << why << ": the record keeps the road as the host gave it";
     }
 }

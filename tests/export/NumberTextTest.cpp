@@ -80,6 +80,24 @@ TEST(NumberText, GeneralForm) {
         {1000000000000005.0, "1E15"},
         {1000000000000015.0, "1.00000000000002E15"},
         {1000000000000025.0, "1.00000000000002E15"},
+        // Whole numbers below 2^26 take the shortest way, larger ones up to 10^15 the next.
+        {1.0, "1"},
+        {-7.0, "-7"},
+        {1385.0, "1385"},
+        {67108863.0, "67108863"},
+        {67108864.0, "67108864"},
+        {-99999999.0, "-99999999"},
+        {100000000.0, "100000000"},
+        {999999999999999.0, "999999999999999"},
+        {4503599627370497.0, "4.5035996273705E15"},
+        {9007199254740991.0, "9.00719925474099E15"},
+        {100000000.5, "100000000.5"},
+        // A power of two below a power of ten and the value just above it: the digits come out one
+        // longer than expected from the power of two, and the last is rounded off.
+        {1000.5, "1000.5"},
+        {1023.9999999999999, "1024"},
+        {1024.0000000000002, "1024"},
+        {0.5, "0.5"},
         {NaN, "NAN"},
         {-NaN, "NAN"},
         {Inf, "INF"},
@@ -248,6 +266,17 @@ std::vector<double> EdgeValues() {
             values.push_back(std::nextafter(v, Inf));
         }
     for (std::int64_t i = 0; i < 200; ++i) values.push_back(static_cast<double>(1000000000000000LL + 10 * i + 5));
+    // Powers of two and their neighbours, where the decimal exponent's first estimate changes.
+    for (int k = -1074; k <= 1023; ++k) {
+        const double p = std::ldexp(1.0, k);
+        values.push_back(p);
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(std::nextafter(p, Inf));
+    }
+    // Whole numbers: every one up to 20000, and the ends of the short whole-number way and beyond.
+    for (int i = 1; i <= 20000; ++i) values.push_back(i);
+    for (double edge : {67108864.0, 100000000.0, 4503599627370496.0, 9007199254740992.0})
+        for (int i = -100; i <= 100; ++i) values.push_back(edge + i);
     for (double v : {DBL_MIN, DBL_MAX, DBL_TRUE_MIN, 0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0, 0.5, 1.5, 2.5})
         values.push_back(v);
     return values;
@@ -267,6 +296,8 @@ TEST(NumberText, GeneralFormMatchesAnIndependentReference) {
     // Short decimals, whose shortest form has few digits.
     std::uniform_int_distribution<int> hundredths(-100000, 100000);
     for (int i = 0; i < 100000; ++i) values.push_back(hundredths(random) / 100.0);
+    // Whole numbers of every size up to 2^53.
+    for (int i = 0; i < 100000; ++i) values.push_back(std::floor(std::ldexp(static_cast<double>(random() >> 11), -(i % 53))));
 
     int mismatches = 0;
     for (double v : values) {

@@ -22,6 +22,7 @@
 
 #include "LoggingPlugin.h"
 #include "ScratchFolder.h"
+#include "platform/FileCalls.h"
 
 namespace Reliability {
 namespace {
@@ -158,9 +159,10 @@ TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhe
 }
 
 // A file-size limit, met as a host meets it: in a process of its own with SIGXFSZ at its default
-// action, which ends the process when a write starts at or beyond the limit. With room for a part of
-// the record the OS takes that part: the plug-in must cut it back and raise, and must not write
-// again. With the file ending just at the limit (a whole record filled it), it must not write at all.
+// action, which ends the process when a write starts at or beyond the limit (set before the logging
+// run that meets it). With room for a part of the record the OS takes that part: the plug-in must cut
+// it back and raise, and must not write again. With the file ending just at the limit (a whole record
+// filled it), it must not write at all.
 TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
     for (const std::size_t room : {std::size_t{100}, std::size_t{0}}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
@@ -178,6 +180,8 @@ TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = kept.size() + room;
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+            // The host set its limit between two logging runs: the start of the next one reads it.
+            Platform::ForgetFileSizeLimit();
             const auto failure = ReportOnce(plugin);
             if (!failure) std::_Exit(11);                                    // wrote past the limit
             if (*failure != Os(EFBIG)) std::_Exit(12);                       // not the limit's reason

@@ -144,4 +144,33 @@ TEST(Utf, RoundTripsAndReplacesWhatCannotBeEncoded) {
     EXPECT_EQ(Platform::FromUtf8("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD");  // overlong
 }
 
+// The buffer form of a text getter: texts on either side of the inline capacity, one text object
+// reused from long to short and back, and the interface's own form asking GetName exactly once.
+TEST(TVxText, HoldsTextsOfEveryLengthAcrossReuse) {
+    const std::u16string atCapacity(TVxText::InlineCapacity, u'a');
+    const std::u16string beyond = atCapacity + u"\u00e9";
+    TVxText text;
+    EXPECT_EQ(text.View(), u"");
+    for (const std::u16string& value : {beyond, std::u16string(u"Main"), atCapacity, beyond, std::u16string()}) {
+        text.Assign(value);
+        EXPECT_EQ(text.View(), value);
+    }
+}
+
+TEST(TVxText, TheInterfacesOwnReadNameAsksGetNameOnce) {
+    class CountingRoad final : public VxImplements<IVxRoad> {
+    public:
+        std::u16string GetName() override {
+            ++calls;
+            return u"A road with a name longer than any short-string buffer";
+        }
+        int calls = 0;
+    };
+    const VxPtr<CountingRoad> road = VxMake<CountingRoad>();
+    TVxText name;
+    road->ReadName(name);
+    EXPECT_EQ(name.View(), u"A road with a name longer than any short-string buffer");
+    EXPECT_EQ(road->calls, 1);
+}
+
 }  // namespace

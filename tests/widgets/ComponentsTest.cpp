@@ -30,13 +30,15 @@ TEST(Components, AnOwnerFreesWhatItOwnsAndAFreedComponentLeavesItsOwner) {
     b->SetName(u"B");
     EXPECT_EQ(form->FindComponent(u"B"), b);
     EXPECT_EQ(form->FindComponent(u"b"), nullptr);
+    // The addresses are kept before the objects go, so that no freed pointer is used.
+    const std::vector<const void*> expected{a, b};
 
     delete a;
     EXPECT_EQ(form->ComponentCount(), 1);
     EXPECT_EQ(form->FindComponent(u"A"), nullptr);
 
     delete form;
-    EXPECT_EQ(freed, (std::vector<const void*>{a, b}));
+    EXPECT_EQ(freed, expected);
 }
 
 TEST(Components, NamesAreUniqueAmongTheComponentsOfOneOwner) {

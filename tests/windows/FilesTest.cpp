@@ -262,3 +262,32 @@ TEST(WindowsLocalClock, IsTheSystemsLocalTime) {
 }
 
 }  // namespace
+
+// A data folder deep enough that the export folder and the file's full name pass MAX_PATH (260):
+// made, written, tested and read back through the extended-length form.
+TEST_F(WindowsFiles, FoldersAndFilesPastTheShortPathLimitAreMadeAndWritten) {
+    std::u16string data = root;
+    while (data.size() < 280) data += u"\\" + std::u16string(40, u'd');
+    const std::u16string log = data + u"\\Log\\";
+    const std::u16string name = log + u"Log_20210303140509_Main_0__.csv";
+    ASSERT_GT(name.size(), 300u);
+
+    EXPECT_EQ(Platform::ToNativePath(name).substr(0, 4), L"\\\\?\\");
+    EXPECT_EQ(Platform::ToNativePath(root), Wide(root)) << "a short path keeps its form";
+    ASSERT_TRUE(Platform::ForceDirectories(log));
+    EXPECT_TRUE(Platform::DirectoryExists(log));
+    Platform::TextFile file;
+    file.Assign(name);
+    EXPECT_FALSE(Platform::FileExists(name));
+    file.Rewrite();
+    file.Write(u"Time,");
+    file.WriteLine();
+    file.Close();
+    EXPECT_TRUE(Platform::FileExists(name));
+    EXPECT_EQ(ReadBytes(u"\\\\?\\" + name), "Time,\r\n");
+
+    // The fixture's clean-up works with short paths: the deep part goes here.
+    EXPECT_EQ(Platform::RemoveFile(name), 0);
+    for (std::u16string folder = log; folder.size() > root.size(); folder.resize(folder.find_last_of(u'\\')))
+        if (folder.back() != u'\\') RemoveDirectoryW(Wide(u"\\\\?\\" + folder).c_str());
+}

@@ -1,0 +1,34 @@
+// A text that a host writes into storage the caller provides, for getters asked often: texts of up
+// to InlineCapacity characters need no heap allocation, longer ones are kept in full.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Vx {
+
+class TVxText {
+public:
+    static constexpr std::size_t InlineCapacity = 64;
+
+    void Assign(std::u16string_view text) {
+        size_ = text.size();
+        if (size_ <= InlineCapacity) {
+            std::copy(text.begin(), text.end(), inline_);
+        } else {
+            long_.assign(text);
+        }
+    }
+    std::u16string_view View() const noexcept {
+        return size_ <= InlineCapacity ? std::u16string_view(inline_, size_) : std::u16string_view(long_);
+    }
+
+private:
+    char16_t inline_[InlineCapacity];
+    std::size_t size_ = 0;
+    std::u16string long_;  // keeps its room across texts longer than the inline buffer
+};
+
+}  // namespace Vx
