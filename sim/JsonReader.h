@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "sim/JsonDocument.h"
 #include "sim/OneLine.h"
 
 namespace VxHost {
@@ -32,8 +30,9 @@ class JsonObject;
 // from the document's root ("instances[2].speedProfile[0].time").
 class JsonValue {
 public:
-    JsonValue(const nlohmann::json& value, std::string path, std::shared_ptr<const std::string> place)
-        : value_(&value), path_(std::move(path)), place_(std::move(place)) {}
+    // The document's root.
+    JsonValue(const JsonDocument& doc, std::string path, std::shared_ptr<const std::string> place)
+        : JsonValue(doc, 0, std::move(path), std::move(place)) {}
 
     double Number() const;
     double NumberAtLeast(double min) const;
@@ -42,8 +41,8 @@ public:
     std::string String() const;
     std::string NonEmptyString() const;
     std::optional<std::string> StringOrNull() const;
-    bool IsNull() const { return value_->is_null(); }
-    bool IsArray() const { return value_->is_array(); }
+    bool IsNull() const { return ValueKind() == JsonDocument::Kind::Null; }
+    bool IsArray() const { return ValueKind() == JsonDocument::Kind::Array; }
     JsonArray Array() const;
     JsonArray NonEmptyArray() const;
     JsonObject Object() const;
@@ -57,41 +56,59 @@ public:
 private:
     friend class JsonArray;
     friend class JsonObject;
-    const nlohmann::json* value_;
+    JsonValue(const JsonDocument& doc, JsonDocument::Node node, std::string path,
+              std::shared_ptr<const std::string> place)
+        : doc_(&doc), node_(node), path_(std::move(path)), place_(std::move(place)) {}
+    JsonDocument::Kind ValueKind() const noexcept { return doc_->KindOf(node_); }
+    bool IsNumber() const noexcept;
+
+    const JsonDocument* doc_;
+    JsonDocument::Node node_;
     std::string path_;
     std::shared_ptr<const std::string> place_;
 };
 
 // The elements of a JSON array, each made as it is asked for: a long array costs no memory of its
-// own beyond the document.
+// own beyond the document. Elements are found by stepping from one to the next, so going through
+// the array in order, by iterator or by rising index, is linear in its length.
 class JsonArray {
 public:
     class Iterator {
     public:
-        Iterator(const JsonArray& array, std::size_t at) noexcept : array_(&array), at_(at) {}
-        JsonValue operator*() const { return (*array_)[at_]; }
+        JsonValue operator*() const { return array_->Element(node_, at_); }
         Iterator& operator++() noexcept {
+            node_ = array_->self_.doc_->SubtreeEnd(node_);
             ++at_;
             return *this;
         }
         bool operator!=(const Iterator& other) const noexcept { return at_ != other.at_; }
 
     private:
+        friend class JsonArray;
+        Iterator(const JsonArray& array, JsonDocument::Node node, std::size_t at) noexcept
+            : array_(&array), node_(node), at_(at) {}
         const JsonArray* array_;
+        JsonDocument::Node node_;
         std::size_t at_;
     };
 
-    std::size_t size() const noexcept { return self_.value_->size(); }
-    bool empty() const noexcept { return self_.value_->empty(); }
-    // The element at index, which must be below size().
+    std::size_t size() const noexcept { return self_.doc_->Count(self_.node_); }
+    bool empty() const noexcept { return size() == 0; }
+    // The element at index, which must be below size(); found from the last one asked for when it
+    // lies at or after it.
     JsonValue operator[](std::size_t index) const;
-    Iterator begin() const noexcept { return Iterator(*this, 0); }
-    Iterator end() const noexcept { return Iterator(*this, size()); }
+    Iterator begin() const noexcept { return Iterator(*this, JsonDocument::FirstChild(self_.node_), 0); }
+    Iterator end() const noexcept { return Iterator(*this, self_.doc_->SubtreeEnd(self_.node_), size()); }
 
 private:
     friend class JsonValue;
-    explicit JsonArray(JsonValue self) : self_(std::move(self)) {}
+    explicit JsonArray(JsonValue self)
+        : self_(std::move(self)), lastNode_(JsonDocument::FirstChild(self_.node_)) {}
+    JsonValue Element(JsonDocument::Node node, std::size_t index) const;
+
     JsonValue self_;
+    mutable JsonDocument::Node lastNode_;  // the element lastIndex_, where operator[] last stopped
+    mutable std::size_t lastIndex_ = 0;
 };
 
 // A JSON object whose fields are taken one by one; Finish rejects the fields that were not taken.
@@ -107,16 +124,19 @@ public:
     const JsonValue& Self() const noexcept { return self_; }
 
 private:
+    // The value of the member named key (the last one, when the key repeats).
+    std::optional<JsonValue> Find(const char* key) const;
+
     JsonValue self_;
     std::vector<std::string> asked_;
 };
 
 // Parses text as one JSON document. A syntax error raises "<place>:<line>:<column>: invalid JSON: ...".
-nlohmann::json ParseJson(const std::string& text, const std::string& place, int firstLine = 1);
+JsonDocument ParseJson(const std::string& text, const std::string& place, int firstLine = 1);
 
 // Parses a file as one JSON document, read as the parser goes (the text is not kept beside the
 // document). Raises InputError naming the file when it cannot be read, and as ParseJson does.
-nlohmann::json ParseJsonFile(const std::string& path);
+JsonDocument ParseJsonFile(const std::string& path);
 
 // The whole content of a file; raises InputError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

@@ -122,7 +122,7 @@ bool ReplayReader::Next() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
 
-        const nlohmann::json doc = ParseJson(line, path_, lineNumber_);
+        const JsonDocument doc = ParseJson(line, path_, lineNumber_);
         auto place = std::make_shared<const std::string>(path_ + ":" + std::to_string(lineNumber_));
         JsonObject object = JsonValue(doc, "", place).Object();
         // A getter that this line does not give keeps the value the lines before gave it.

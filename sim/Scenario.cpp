@@ -211,7 +211,7 @@ UserDef ReadUser(const JsonValue& value) {
 }  // namespace
 
 Scenario LoadScenario(const std::string& path) {
-    const nlohmann::json doc = ParseJsonFile(path);
+    const JsonDocument doc = ParseJsonFile(path);
     Scenario s;
     s.file = path;
     JsonObject root = JsonValue(doc, "", std::make_shared<const std::string>(path)).Object();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "RunHost.h"
@@ -120,6 +123,70 @@ TEST(HostileReplay, AFileFarLongerThanTheDriveCostsNoMemory) {
     EXPECT_NE(run.output.find("Drive finished: 11 steps"), std::string::npos) << run.output;
 #endif
 }
+
+// A scenario of about 30 MB whose bulk is one long array, written item by item.
+std::filesystem::path WriteLongScenario(const std::filesystem::path& file, const std::string& head,
+                                        const std::function<std::string(std::uint64_t)>& item,
+                                        const std::string& tail) {
+    constexpr std::uint64_t Size = 30'000'000;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << head;
+    std::uint64_t written = head.size();
+    for (std::uint64_t i = 0; written < Size; ++i) {
+        const std::string text = (i == 0 ? "" : ",") + item(i);
+        out << text;
+        written += text.size();
+    }
+    out << tail;
+    return file;
+}
+
+struct LongScenario {
+    const char* name;
+    std::string head;
+    std::function<std::string(std::uint64_t)> item;
+    std::string tail;
+};
+
+void PrintTo(const LongScenario& s, std::ostream* out) { *out << s.name; }
+
+class LongScenarios : public ::testing::TestWithParam<LongScenario> {};
+
+// The scenario reader's memory stays within a small multiple of the file: a file of 30 MB whose
+// bulk is the shape that costs a JSON reader the most (many small values in one array) is read,
+// and its drive run, within an address space of 120 MiB (a tree of general-purpose JSON values
+// took ten times the file).
+TEST_P(LongScenarios, AreReadWithinFourTimesTheirSize) {
+#if defined(VXHOST_TEST_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    const LongScenario& s = GetParam();
+    E2e::TempFolder folder;
+    WriteLongScenario(folder.Path() / "long.json", s.head, s.item, s.tail);
+
+    const E2e::HostRun run =
+        E2e::RunVxhost(folder.Path(), {"run", "long.json", "--data-folder", "data"}, "ulimit -v 122880 && ");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Drive finished: 11 steps"), std::string::npos) << run.output;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vxhost, LongScenarios,
+    ::testing::Values(
+        LongScenario{"RoadOfTwoMillionPoints",
+                     R"({"duration": 1, "stepsPerSecond": 10, "roads": [{"name": "Main", "carriagewayWidth": 7, "lanes": 2, "centreLine": [)",
+                     [](std::uint64_t i) { return "[" + std::to_string(i) + ",0.5]"; },
+                     R"(]}], "instances": [{"id": 1, "driven": true, "road": "Main"}]})"},
+        LongScenario{"SpeedProfileOfAMillionItems",
+                     R"({"duration": 1, "stepsPerSecond": 10, "roads": [{"name": "Main", "centreLine": [[0, 0], [1000, 0]], )"
+                     R"("carriagewayWidth": 7, "lanes": 2}], "instances": [{"id": 1, "driven": true, "road": "Main", )"
+                     R"("speedProfile": [)",
+                     [](std::uint64_t i) {
+                         return R"({"time": )" + std::to_string(i / 4) + R"(, "speed": 20})";
+                     },
+                     "]}]}"}),
+    [](const ::testing::TestParamInfo<LongScenario>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace Reliability
