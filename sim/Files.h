@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace VxHost {
 
 inline std::filesystem::path Utf8Path(const std::string& text) {
@@ -13,6 +15,26 @@ inline std::filesystem::path Utf8Path(const std::string& text) {
 inline std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The path in the form the system takes it as the plug-in does: on Windows a long one in the
+// extended-length form (\\?\...), without which a folder past 260 characters cannot be read.
+inline std::filesystem::path SystemPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return std::filesystem::path(Platform::ToNativePath(path.u16string()));
+#else
+    return path;
+#endif
+}
+
+// The path as a person gave it: a path of SystemPath without the extended-length prefix.
+inline std::string ShownPathText(const std::filesystem::path& path) {
+    std::string text = PathText(path);
+#if defined(_WIN32)
+    if (text.starts_with(R"(\\?\UNC\)")) return R"(\\)" + text.substr(8);
+    if (text.starts_with(R"(\\?\)")) return text.substr(4);
+#endif
+    return text;
 }
 
 }  // namespace VxHost

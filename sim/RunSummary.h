@@ -28,7 +28,7 @@ public:
 private:
     struct Stamp {
         std::uintmax_t size;
-        std::filesystem::file_time_type time;
+        std::uint64_t time;  // the last write, in the system's own unit
         bool endsWithLineBreak;  // an empty file counts as ending with one
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };

@@ -86,7 +86,7 @@ int RunDrive(const RunArguments& args) {
     std::error_code ec;
     std::filesystem::path data = std::filesystem::absolute(VxHost::Utf8Path(args.dataFolder), ec).lexically_normal();
     if (data.has_filename() == false && data.has_parent_path()) data = data.parent_path();
-    const std::filesystem::path logFolder = data / "Log";
+    const std::filesystem::path logFolder = VxHost::SystemPath(data / "Log");
 
     auto app = Vx::VxMake<VxHost::HostApplication>();
     app->SetDataFolder(Platform::FromUtf8(VxHost::PathText(data)));
@@ -132,7 +132,7 @@ int RunDrive(const RunArguments& args) {
     if (changed.empty()) std::cout << "CSV files written: none\n";
     else std::cout << "CSV files written:\n";
     for (const auto& file : changed)
-        std::cout << "  " << VxHost::PathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
+        std::cout << "  " << VxHost::ShownPathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
     if (stopSignal != 0) return VxHost::StopSignals::ExitStatus(stopSignal);
     return app->Errors().Count() > 0 ? ExitCallbackRaised : 0;
 }
