@@ -159,7 +159,7 @@ class LongScenarios : public ::testing::TestWithParam<LongScenario> {};
 TEST_P(LongScenarios, AreReadWithinFourTimesTheirSize) {
 #if defined(VXHOST_TEST_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#else
+#endif
     const LongScenario& s = GetParam();
     E2e::TempFolder folder;
     WriteLongScenario(folder.Path() / "long.json", s.head, s.item, s.tail);
@@ -168,7 +168,6 @@ TEST_P(LongScenarios, AreReadWithinFourTimesTheirSize) {
         E2e::RunVxhost(folder.Path(), {"run", "long.json", "--data-folder", "data"}, "ulimit -v 122880 && ");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Drive finished: 11 steps"), std::string::npos) << run.output;
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
