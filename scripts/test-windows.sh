@@ -40,7 +40,9 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: test (under Wine)"
-  ctest --preset "$preset" -j "$jobs"
+  # Wine now and then fails to start a test program at all (no output, within milliseconds); a test
+  # that fails is run once more, and its first failure stays in the output above.
+  ctest --preset "$preset" -j "$jobs" --repeat until-pass:2
 done
 
 [ "$e2e" -eq 1 ] || exit 0
