@@ -237,32 +237,29 @@ int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, s
     return 0;
 }
 
+// Whether the last read of the process's file-size limit found none. A limit in force is read again
+// before every write (a host may lower it at any moment); "none" is kept until a start of logging or
+// a write that fails has it read again, so that the usual record makes no call for it.
+std::atomic<bool> knownUnlimited{false};
+
+rlim_t FileSizeLimit() noexcept {
+    if (knownUnlimited.load(std::memory_order_relaxed)) return RLIM_INFINITY;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return RLIM_INFINITY;
+    knownUnlimited.store(limit.rlim_cur == RLIM_INFINITY, std::memory_order_relaxed);
+    return limit.rlim_cur;
+}
+
 // Why the OS took only part of a write without saying so: the process's file-size limit reached
 // (the kernel would answer a second write with SIGXFSZ), or a file system without a free block.
 // 0 when neither holds.
 int ShortWriteReason(int fd) noexcept {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    rlimit limit{};
-    if (end >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(end) >= limit.rlim_cur)
-        return EFBIG;
+    const rlim_t limit = FileSizeLimit();
+    if (end >= 0 && limit != RLIM_INFINITY && static_cast<rlim_t>(end) >= limit) return EFBIG;
     struct statvfs space{};
     if (::fstatvfs(fd, &space) == 0 && (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0) return ENOSPC;
     return 0;
-}
-
-// The process's file-size limit as last read; 0 until it is read. A limit in force is read again
-// before every write (a host may lower it at any moment); "none" is kept until a start of logging or a
-// write that fails has it read again, so that the usual record makes no call for it.
-std::atomic<rlim_t> knownSizeLimit{0};
-
-rlim_t FileSizeLimit() noexcept {
-    const rlim_t known = knownSizeLimit.load(std::memory_order_relaxed);
-    if (known == RLIM_INFINITY) return known;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return RLIM_INFINITY;
-    knownSizeLimit.store(limit.rlim_cur == 0 ? 1 : limit.rlim_cur, std::memory_order_relaxed);
-    return limit.rlim_cur;
 }
 
 // Whether a write at the end of the file would start at or beyond the process's file-size limit,
@@ -370,7 +367,7 @@ const FileCalls& SystemFileCalls() noexcept { return System; }
 
 void ForgetFileSizeLimit() noexcept {
 #if !defined(_WIN32)
-    knownSizeLimit.store(0, std::memory_order_relaxed);
+    knownUnlimited.store(false, std::memory_order_relaxed);
 #endif
 }
 

@@ -68,9 +68,7 @@ void TextFile::Assign(std::u16string_view name, unsigned codePage) {
 void TextFile::Open(OpenMode mode, const char* operation) {
     if (!assigned_) ThrowIoFailure(InvalidName, operation, name_);
     Abandon();
-    std::uint64_t length = 0;
-    if (const int error = CurrentFileCalls().openSized(native_, mode, handle_, length))
-        ThrowIoFailure(error, operation, name_);
+    if (const int error = CurrentFileCalls().open(native_, mode, handle_)) ThrowIoFailure(error, operation, name_);
     open_ = true;
     rawAscii_ = encoder_->KeepsAscii();
 }
