@@ -204,6 +204,8 @@ int SystemLinks(FileHandle handle, std::uint64_t& count) {
     return 0;
 }
 
+int SystemSettle(FileHandle) { return ERROR_NOT_SUPPORTED; }
+
 #else
 
 int OpenFlags(OpenMode mode) noexcept {
@@ -348,6 +350,19 @@ int SystemLinks(FileHandle handle, std::uint64_t& count) {
     return 0;
 }
 
+int SystemSettle([[maybe_unused]] FileHandle handle) {
+#if defined(__linux__)
+    // fallocate takes the inode lock that a write holds while it copies. The range at the file's
+    // start already holds data, and the length is kept: nothing about the file changes.
+    int result;
+    do result = ::fallocate(static_cast<int>(handle), FALLOC_FL_KEEP_SIZE, 0, 1);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+#else
+    return ENOTSUP;
+#endif
+}
+
 #endif
 
 int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
@@ -357,7 +372,7 @@ int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
 
 constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize,   SystemTruncate,
                            SystemClose, SystemStat,  SystemMkdir,  SystemUnlink, SystemLock,
-                           SystemPosition, SystemLinks, SystemOpenSized};
+                           SystemPosition, SystemLinks, SystemOpenSized, SystemSettle};
 
 std::atomic<const FileCalls*> current{&System};
 

@@ -83,6 +83,9 @@ struct FileCalls {
     // open, also giving the file's length at the open (the check of what it is finds it anyway).
     // open itself is this without the length; a table that fails opens replaces both.
     int (*openSized)(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length);
+    // Returns once every write under way on the file (by any process) has ended, changing neither
+    // its bytes nor its length: 0, or an error code where the system offers no such wait.
+    int (*settle)(FileHandle handle);
 };
 
 // The calls of the running system.

@@ -1,7 +1,9 @@
 #include "TornLine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "FileCalls.h"
 #include "FileSystem.h"
@@ -47,6 +49,25 @@ Search EndOfLastLine(const FileCalls& calls, FileHandle handle, std::uint64_t fr
     return Search::None;
 }
 
+// Whether the file still ends at length once every write under way on it has ended. Another host
+// logging into the same file shows its record as a tail without a line break while the OS copies it
+// (the kernel makes an append's first page visible before its last); its write only lengthens the
+// file. Where the system cannot wait for writes, looks over about 20 ms stand in: copying a record
+// takes microseconds.
+bool StillEndsAt(const FileCalls& calls, FileHandle handle, std::uint64_t length) {
+    const auto endsAt = [&] {
+        std::uint64_t now = 0;
+        return calls.size(handle, now) == 0 && now == length;
+    };
+    if (calls.settle(handle) == 0) return endsAt();
+    using namespace std::chrono_literals;
+    for (const auto pause : {1ms, 4ms, 16ms}) {
+        std::this_thread::sleep_for(pause);
+        if (!endsAt()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CutTornLastLine(std::u16string_view path, std::u16string_view headerLine) noexcept {
@@ -66,7 +87,9 @@ void CutTornLastLine(std::u16string_view path, std::u16string_view headerLine) n
             const std::uint64_t from = length - 1 - headerEnd > MaxTornTail ? length - 1 - MaxTornTail : headerEnd;
             std::uint64_t cut = headerEnd;
             const Search found = EndOfLastLine(calls, handle, from, length - 1, cut);
-            if (found == Search::Found || (found == Search::None && from == headerEnd)) calls.truncate(handle, cut);
+            if ((found == Search::Found || (found == Search::None && from == headerEnd)) &&
+                StillEndsAt(calls, handle, length))
+                calls.truncate(handle, cut);
         }
         calls.close(handle);
     } catch (...) {

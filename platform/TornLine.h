@@ -15,7 +15,8 @@ inline constexpr std::uint64_t MaxTornTail = std::uint64_t{1} << 20;
 // last line break, so that what is appended next starts a line of its own. A process killed while
 // the OS was taking a record's one write can leave such a tail: the kernel may stop a write to a
 // regular file at a page boundary when a fatal signal arrives. Any other file is left exactly as it
-// is, and so is a tail longer than MaxTornTail (no record of the log is that long).
+// is, and so is a tail longer than MaxTornTail (no record of the log is that long), and a tail that
+// another writer is still appending to (another host logging into the same file).
 // Best effort: a file that cannot be opened or read is left as it is (the next write then reports
 // what is wrong). Every OS call goes through CurrentFileCalls().
 void CutTornLastLine(std::u16string_view path, std::u16string_view headerLine) noexcept;

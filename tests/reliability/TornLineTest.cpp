@@ -2,12 +2,14 @@
 // again, so that no record is glued onto the torn line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "LoggingPlugin.h"
 #include "ScratchFolder.h"
+#include "platform/FileCalls.h"
 #include "platform/LocalClock.h"
 #include "platform/TornLine.h"
 
@@ -66,6 +68,42 @@ TEST(CutTornLastLine, LeavesEveryFileThatIsNotTheLogsOwnExactlyAsItIs) {
 
     Platform::CutTornLastLine(folder.Path().u16string(), Header);
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path()));
+}
+
+// Another host's record that the OS is still copying looks like a torn line until the copy ends.
+// The stand-in for that host finishes its record while the cut waits for writes under way (or,
+// where the system offers no such wait, while it pauses instead).
+struct WriterInFlight {
+    std::filesystem::path file;
+    std::string rest;  // what the writer still appends; empty: a line torn for good
+    bool systemWaits = true;
+};
+WriterInFlight writer;
+
+TEST(CutTornLastLine, LeavesARecordThatAnotherWriterIsStillAppending) {
+    const struct {
+        bool systemWaits;
+        std::string rest, after;
+    } cases[] = {
+        {true, "cord\n", H + "a\nrecord\n"},
+        {false, "cord\n", H + "a\nrecord\n"},
+        {false, "", H + "a\n"},  // torn for good: cut after the pauses
+    };
+    TestHost::ScratchFolder folder;
+    writer.file = folder.Path() / "log.csv";
+    Platform::FileCalls calls = Platform::SystemFileCalls();
+    calls.settle = [](Platform::FileHandle) {
+        std::ofstream(writer.file, std::ios::binary | std::ios::app) << writer.rest;
+        return writer.systemWaits ? 0 : ENOTSUP;
+    };
+    const Platform::ScopedFileCalls scope(calls);
+    for (const auto& c : cases) {
+        writer.rest = c.rest;
+        writer.systemWaits = c.systemWaits;
+        WriteBytes(writer.file, H + "a\nre");
+        Platform::CutTornLastLine(writer.file.u16string(), Header);
+        EXPECT_EQ(TestHost::FileBytes(writer.file), c.after) << "system waits: " << c.systemWaits;
+    }
 }
 
 #if !defined(_WIN32)
