@@ -14,6 +14,7 @@
 #  include <sys/resource.h>
 #  include <sys/stat.h>
 #  include <sys/statvfs.h>
+#  include <sys/syscall.h>
 #  include <unistd.h>
 #endif
 
@@ -218,6 +219,41 @@ int OpenFlags(OpenMode mode) noexcept {
     return O_RDONLY;
 }
 
+#if defined(__linux__) && defined(STATX_TYPE)
+// Whether the kernel refused statx without a path (before Linux 6.11), so that "" is given instead.
+std::atomic<bool> statxNeedsEmptyPath{false};
+#endif
+
+// The type bits of st_mode and the length of what fd opened; 0, or -1 with errno set. Asks for
+// nothing else where the system allows: a look at the file's times has the kernel (multigrain
+// timestamps) give the next write a fine-grained time, which on a journalling file system costs an
+// inode update with every record.
+int TypeAndLength(int fd, mode_t& type, std::uint64_t& length) noexcept {
+#if defined(__linux__) && defined(STATX_TYPE)
+    constexpr unsigned Wanted = STATX_TYPE | STATX_SIZE;
+    struct statx sx{};
+    long result = -1;
+    if (!statxNeedsEmptyPath.load(std::memory_order_relaxed)) {
+        result = ::syscall(SYS_statx, fd, nullptr, AT_EMPTY_PATH, Wanted, &sx);
+        if (result != 0 && errno == EFAULT) statxNeedsEmptyPath.store(true, std::memory_order_relaxed);
+    }
+    if (result != 0 && statxNeedsEmptyPath.load(std::memory_order_relaxed))
+        result = ::syscall(SYS_statx, fd, "", AT_EMPTY_PATH, Wanted, &sx);
+    if (result == 0 && (sx.stx_mask & Wanted) == Wanted) {
+        type = sx.stx_mode & S_IFMT;
+        length = sx.stx_size;
+        return 0;
+    }
+    // Other failures (no statx in the kernel, a filter refusing it) and answers without the type
+    // or length leave it to fstat, which gives every failure that matters again.
+#endif
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return -1;
+    type = st.st_mode & S_IFMT;
+    length = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
 int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
     // Non-blocking, so that a FIFO without reader fails at once instead of waiting for one; on a
     // regular file the flag changes nothing.
@@ -225,16 +261,15 @@ int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, s
     do fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
-    struct stat st{};
-    const int error = ::fstat(fd, &st) != 0  ? errno
-                      : S_ISREG(st.st_mode) ? 0
-                      : S_ISDIR(st.st_mode) ? EISDIR
-                                            : NotRegularFile;
+    mode_t type = 0;
+    const int error = TypeAndLength(fd, type, length) != 0 ? errno
+                      : S_ISREG(type)                     ? 0
+                      : S_ISDIR(type)                     ? EISDIR
+                                                          : NotRegularFile;
     if (error) {
         ::close(fd);
         return error;
     }
-    length = static_cast<std::uint64_t>(st.st_size);
     handle = fd;
     return 0;
 }
