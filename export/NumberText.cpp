@@ -39,6 +39,10 @@ constexpr std::uint64_t Pow10[] = {
 constexpr std::uint64_t Lowest15 = Pow10[14];   // the smallest 15-digit number
 constexpr std::uint64_t Beyond15 = Pow10[15];   // the smallest 16-digit number
 
+constexpr std::uint64_t SignBit = 1ull << 63;
+constexpr std::uint64_t HiddenBit = 1ull << 52;
+constexpr std::uint64_t FractionBits = HiddenBit - 1;
+
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -92,16 +96,6 @@ char* Put(char* out, const char* text, std::size_t length) noexcept {
     return out + length;
 }
 
-// Whether the magnitude is a whole number from 1 to 2^26 - 1 (below 10^8: eight digits at most).
-bool SmallWhole(std::uint64_t bits, std::uint32_t& whole) noexcept {
-    const int shift = 1075 - static_cast<int>(bits >> 52);  // value = significand * 2^-shift
-    if (shift < 27 || shift > 52) return false;
-    const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
-    if (significand & ((1ull << shift) - 1)) return false;
-    whole = static_cast<std::uint32_t>(significand >> shift);
-    return true;
-}
-
 // The digits of 1 <= n < 10^8, stored as one 8-byte word (GeneralCapacity leaves room for that).
 char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
     const std::uint64_t digits = EightDigits(n);
@@ -112,26 +106,17 @@ char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
 }
 
 // m * 2^-shift truncated, whether rounding it to nearest, ties to even, goes up, and whether any
-// bit was dropped. shift is 1 to 127; the quotient must fit 64 bits. Worked in 64-bit words: a
-// quotient that fits leaves the dropped bits in the low word, or the high word's low bits and the
-// whole low word.
+// bit was dropped. shift is 1 to 127; the quotient must fit 64 bits.
 struct Shifted {
     std::uint64_t quotient;
     bool up;
     bool inexact;
 };
-Shifted ShiftRight(UInt128 m, int shift) noexcept {
-    const auto lo = static_cast<std::uint64_t>(m), hi = static_cast<std::uint64_t>(m >> 64);
-    if (shift < 64) {
-        const std::uint64_t quotient = (hi << (64 - shift)) | (lo >> shift);
-        const std::uint64_t rest = lo & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-        return {quotient, rest > half || (rest == half && (quotient & 1)), rest != 0};
-    }
-    const int high = shift - 64;
-    const std::uint64_t quotient = hi >> high;
-    if (high == 0) return {quotient, lo > (1ull << 63) || (lo == (1ull << 63) && (quotient & 1)), lo != 0};
-    const std::uint64_t rest = hi & ((1ull << high) - 1), half = 1ull << (high - 1);
-    return {quotient, rest > half || (rest == half && (lo != 0 || (quotient & 1))), (rest | lo) != 0};
+[[gnu::always_inline]] inline Shifted ShiftRight(UInt128 m, int shift) noexcept {
+    const auto quotient = static_cast<std::uint64_t>(m >> shift);
+    const UInt128 rest = m << (128 - shift);  // the dropped bits, from the top down
+    constexpr UInt128 half = UInt128{1} << 127;
+    return {quotient, rest > half - (quotient & 1), rest != 0};
 }
 
 struct Decimal {
@@ -149,30 +134,30 @@ Decimal WholeDigits(std::uint64_t n, int log2) noexcept {
     return {n * Pow10[14 - exponent], exponent};
 }
 
-// Exact in 128-bit integers for 10^-8 <= magnitude < 10^15: the value times 10^(14 - estimate) is
-// the 53-bit significand times a power of ten below 10^23 (127 bits at most), shifted right. The
-// estimate is the decimal exponent of the value's power of two, the value's own or one less, so the
-// product has 15 digits or 16; of 16, the last is rounded off with the dropped bits as tie-breaker.
-bool FastDigits(std::uint64_t bits, Decimal& result) noexcept {
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    if (biased == 0) return false;  // subnormal: far below the range
-    const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
-    const int shift = 1075 - biased;  // value = significand * 2^-shift
-    if (shift < 1 || shift > 127) return false;
-    const int log2 = 52 - shift;
-    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {
-        const std::uint64_t whole = significand >> shift;
-        if (whole >= Beyond15) return false;
-        result = WholeDigits(whole, log2);
-        return true;
+// 10^0 to 10^22, the scales of the fast way.
+constexpr auto Pow10Wide = [] {
+    struct {
+        UInt128 at[23];
+    } powers{};
+    UInt128 power = 1;
+    for (UInt128& p : powers.at) {
+        p = power;
+        power *= 10;
     }
-    int exponent = FloorLog10Pow2(log2);
+    return powers;
+}();
+
+// Exact in 128-bit integers for a magnitude significand * 2^-shift that is no whole number, shift 1
+// to 127, from 10^-8 up: the value times 10^(14 - estimate) is the 53-bit significand times a power
+// of ten below 10^23 (127 bits at most), shifted right. The estimate is the decimal exponent of the
+// value's power of two, the value's own or one less, so the product has 15 digits or 16; of 16, the
+// last is rounded off with the dropped bits as tie-breaker. False for magnitudes below the range.
+[[gnu::always_inline]] inline bool FractionDigits(std::uint64_t significand, int shift, Decimal& result) noexcept {
+    int exponent = FloorLog10Pow2(52 - shift);
     const int scale = 14 - exponent;
-    if (scale < 0 || scale > 22) return false;
-    const UInt128 scaled = static_cast<UInt128>(significand) *
-                           (scale <= 19 ? static_cast<UInt128>(Pow10[scale])
-                                        : static_cast<UInt128>(Pow10[19]) * Pow10[scale - 19]);
-    const Shifted truncated = ShiftRight(scaled, shift);
+    if (static_cast<unsigned>(scale) > 22) [[unlikely]]
+        return false;
+    const Shifted truncated = ShiftRight(significand * Pow10Wide.at[scale], shift);
     std::uint64_t digits = 0;
     if (truncated.quotient < Beyond15) {
         digits = truncated.quotient + truncated.up;
@@ -204,7 +189,7 @@ Decimal SlowDigits(double magnitude) noexcept {
 
 // The text is assembled in two 8-byte words and stored whole, which may write past the text's end
 // (GeneralCapacity leaves room for that); the returned end is where the text ends.
-char* Layout(bool negative, Decimal d, char* out) noexcept {
+[[gnu::always_inline]] inline char* Layout(Decimal d, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
     const DigitWords words = FifteenDigits(d.digits);
     const std::uint64_t first = words.first, second = words.second;
@@ -234,7 +219,6 @@ char* Layout(bool negative, Decimal d, char* out) noexcept {
         }
     };
 
-    if (negative) *out++ = '-';
     const int e = d.exponent;
     if (e >= -5 && e <= 14) {
         if (e < 0) {  // 0.0000ddd
@@ -278,52 +262,103 @@ char* Layout(bool negative, Decimal d, char* out) noexcept {
 // NAN, INF, -INF; null for a finite value.
 const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     if (((bits >> 52) & 0x7FF) != 0x7FF) return nullptr;
-    if (bits & ((1ull << 52) - 1)) return length = 3, "NAN";
+    if (bits & FractionBits) return length = 3, "NAN";
     return (bits >> 63) ? (length = 4, "-INF") : (length = 3, "INF");
+}
+
+// The general form of magnitudes the fast way does not take, through the library's conversion.
+[[gnu::cold, gnu::noinline]] char* GeneralSlow(std::uint64_t magnitudeBits, char* out) noexcept {
+    return Layout(SlowDigits(std::bit_cast<double>(magnitudeBits)), out);
+}
+
+// The general form of what the fast way leaves: zero, magnitudes below 2^-75 (subnormals among
+// them) or from 2^52 up, NAN and the infinities.
+[[gnu::cold, gnu::noinline]] char* GeneralOutside(std::uint64_t bits, char* out) noexcept {
+    std::size_t length = 0;
+    if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
+    const std::uint64_t magnitudeBits = bits & ~SignBit;
+    if (magnitudeBits == 0) {
+        *out++ = '0';
+        return out;
+    }
+    if (bits & SignBit) *out++ = '-';
+    return GeneralSlow(magnitudeBits, out);
+}
+
+// The two-decimal form of magnitudes from 2^52 up (whole numbers of up to 39 digits), NAN and the
+// infinities.
+[[gnu::cold, gnu::noinline]] char* TwoDecimalOutside(double widened, char* out) noexcept {
+    std::size_t length = 0;
+    if (const char* text = NonFinite(std::bit_cast<std::uint64_t>(widened), length)) return Put(out, text, length);
+    return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
+}
+
+// "ddd.dd" of hundredths < 10^8. Below 10 ("d.dd", the most common) digit by digit; from 10 up the
+// eight digits stored as one word without their leading zeros, then the last two moved up one place
+// for the point.
+[[gnu::always_inline]] inline char* WriteHundredths(std::uint32_t hundredths, char* out) noexcept {
+    if (hundredths < 1000) {
+        const std::uint32_t whole = hundredths / 100;
+        out[0] = static_cast<char>('0' + whole);
+        out[1] = '.';
+        std::memcpy(out + 2, DigitPairs + 2 * (hundredths - whole * 100), 2);
+        return out + 4;
+    }
+    const std::uint64_t digits = EightDigits(hundredths);
+    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 5
+    const std::uint64_t shifted = digits >> (8 * leadingZeros);
+    std::memcpy(out, &shifted, 8);
+    const int count = 8 - leadingZeros;
+    std::memcpy(out + count - 1, DigitPairs + 2 * (hundredths % 100), 2);
+    out[count - 2] = '.';
+    return out + count + 1;
 }
 
 }  // namespace
 
 char* General(double value, char* out) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    std::size_t length = 0;
-    if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
-    const std::uint64_t magnitudeBits = bits & ~(1ull << 63);
-    if (magnitudeBits == 0) {
-        *out++ = '0';
-        return out;
-    }
-    if (std::uint32_t whole = 0; SmallWhole(magnitudeBits, whole)) {
-        if (bits >> 63) *out++ = '-';
-        return WriteSmallWhole(whole, out);
-    }
+    const std::uint64_t magnitudeBits = bits & ~SignBit;
+    const int shift = 1075 - static_cast<int>(magnitudeBits >> 52);  // magnitude = significand * 2^-shift
+    // One test takes the magnitudes from 2^-75 to below 2^52 the fast way.
+    if (static_cast<unsigned>(shift - 1) > 126) [[unlikely]]
+        return GeneralOutside(bits, out);
+    *out = '-';
+    out += bits >> 63;
+    const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
     Decimal d{};
-    if (!FastDigits(magnitudeBits, d)) d = SlowDigits(std::bit_cast<double>(magnitudeBits));
-    return Layout(bits >> 63, d, out);
+    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {  // a whole number, below 2^52
+        const std::uint64_t whole = significand >> shift;
+        if (whole < Pow10[8]) return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
+        if (whole >= Beyond15) [[unlikely]]
+            return GeneralSlow(magnitudeBits, out);
+        d = WholeDigits(whole, 52 - shift);
+    } else if (!FractionDigits(significand, shift, d)) [[unlikely]] {
+        return GeneralSlow(magnitudeBits, out);
+    }
+    return Layout(d, out);
 }
 
 char* TwoDecimal(float value, char* out) noexcept {
     const double widened = value;
     const auto bits = std::bit_cast<std::uint64_t>(widened);
-    std::size_t length = 0;
-    if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    const int shift = 1075 - biased;  // value = significand * 2^-shift (a widened Single is never subnormal)
-    if (biased != 0 && shift < 1) {
-        // 2^52 and above: whole numbers of up to 39 digits.
-        return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
-    }
+    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = significand * 2^-shift
+    if (shift < 1) [[unlikely]]
+        return TwoDecimalOutside(widened, out);
+    // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00. Below
+    // 2^-9 (zero among them: shift 1075) nothing rounds up to a hundredth.
+    *out = '-';
+    out += bits >> 63;
     std::uint64_t hundredths = 0;
-    if (biased != 0 && shift < 62) {
-        const std::uint64_t significand = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    if (shift < 62) {
+        const std::uint64_t significand = (bits & FractionBits) | HiddenBit;
         // The significand times 100 is below 2^60: the rounding fits in 64 bits.
         const std::uint64_t scaled = significand * 100;
         hundredths = scaled >> shift;
         const std::uint64_t rest = scaled & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-        if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
+        hundredths += rest > half - (hundredths & 1);
     }
-    // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00.
-    if (bits >> 63) *out++ = '-';
+    if (hundredths < Pow10[8]) return WriteHundredths(static_cast<std::uint32_t>(hundredths), out);
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     *out++ = '.';
     std::memcpy(out, DigitPairs + 2 * (hundredths % 100), 2);

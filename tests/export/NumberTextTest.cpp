@@ -125,6 +125,8 @@ TEST(NumberText, TwoDecimalFormOfSingles) {
         {0.005f, "0.00"},
         {0.015f, "0.01"},
         {1e-30f, "0.00"},
+        {999999.9375f, "999999.94"},  // the last below a hundred million hundredths, then the first
+        {-1000000.0f, "-1000000.00"},
         {1e10f, "10000000000.00"},
         {4503599627370496.0f, "4503599627370496.00"},
         {FLT_MAX, "340282346638528859811704183484516925440.00"},
@@ -318,7 +320,7 @@ TEST(NumberText, TwoDecimalFormMatchesTheCLibraryOverManySingles) {
     // Every Single from 0 to 8 in steps that pass each hundredth's tie region closely.
     for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.0f); bits <= std::bit_cast<std::uint32_t>(8.0f); bits += 1997)
         values.push_back(std::bit_cast<float>(bits));
-    for (float tie : {0.125f, 0.375f, 0.625f, 0.875f, 1.125f, 2.5f, 1e-3f, 5e-3f})
+    for (float tie : {0.125f, 0.375f, 0.625f, 0.875f, 1.125f, 2.5f, 1e-3f, 5e-3f, 0x1p-9f, 1e6f, 0x1p52f})
         for (int step = -8; step <= 8; ++step) {
             float v = tie;
             for (int i = 0; i < std::abs(step); ++i) v = std::nextafter(v, step < 0 ? 0.0f : 1e30f);
