@@ -44,12 +44,11 @@ constexpr auto LightNamesAscii = [] {
     return names;
 }();
 
-// Writes the column texts of one record. Every column after the first starts with ","; the comma
-// waits for its column's text, so that a number and its comma go in together. ASCII texts gather
-// in a block and reach the file's buffer in one piece, before host text and at the end.
+// Writes the column texts of one record. Every column after the first starts with ",". ASCII texts
+// gather in a block and reach the file's buffer in one piece, before host text and at the end.
 // Everything here is inlined into the one function that builds a record, so that the write
-// position and the pending comma stay in registers across the host's calls (the block is a
-// separate array: only it is seen by the file).
+// position stays in a register across the host's calls (the block is a separate array: only it is
+// seen by the file).
 class RecordLine {
     static constexpr std::size_t MaxPiece = 64;  // the longest ASCII text put in whole
 
@@ -68,15 +67,12 @@ public:
     // Starts the next column.
     [[gnu::always_inline]] RecordLine& Next() {
         Room(1);
-        *at_ = ',';  // kept only when the column before was empty
-        at_ += comma_;
-        comma_ = true;
+        *at_++ = ',';
         return *this;
     }
     // A host text, in double quotes when it holds a comma, a double quote, CR or LF (each double
     // quote inside then doubled), so that a reader finds the same columns; any other text as it is.
     [[gnu::always_inline]] void Text(std::u16string_view value) {
-        Put(0);
         Flush();
         if (NeedsQuotes(value)) [[unlikely]]
             WriteQuoted(file_, value);
@@ -85,7 +81,6 @@ public:
     }
     [[gnu::always_inline]] void Ascii(std::string_view value) {
         if (value.size() > MaxPiece) {
-            Put(0);
             Flush();
             file_.WriteAscii(value);
             return;
@@ -103,23 +98,16 @@ public:
         at_ = NumberText::Integer(value, Put(NumberText::IntegerCapacity));
     }
     // Ends the line's last column.
-    [[gnu::always_inline]] void Finish() {
-        Put(0);
-        Flush();
-    }
+    [[gnu::always_inline]] void Finish() { Flush(); }
 
 private:
     // The block's size is the guarantee; this only catches a writer added without counting it there.
     [[gnu::always_inline]] void Room([[maybe_unused]] std::size_t size) const noexcept {
         assert(size <= PieceRoom && static_cast<std::size_t>(block_ + BlockSize - at_) >= size);
     }
-    // Starts a column text of up to size characters with its comma when one is due, and returns
-    // where the text goes.
+    // Where a column text of up to size characters goes.
     [[gnu::always_inline]] char* Put(std::size_t size) {
-        Room(size + 1);
-        *at_ = ',';
-        at_ += comma_;
-        comma_ = false;
+        Room(size);
         return at_;
     }
     [[gnu::always_inline]] void Flush() {
@@ -149,7 +137,6 @@ private:
     Platform::TextFile& file_;
     char* const block_;
     char* at_;
-    bool comma_ = false;
 };
 
 // Elapsed seconds between two counter readings; a difference beyond 64 bits raises.
