@@ -105,20 +105,6 @@ char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
     return out + 8 - leadingZeros;
 }
 
-// m * 2^-shift truncated, whether rounding it to nearest, ties to even, goes up, and whether any
-// bit was dropped. shift is 1 to 127; the quotient must fit 64 bits.
-struct Shifted {
-    std::uint64_t quotient;
-    bool up;
-    bool inexact;
-};
-[[gnu::always_inline]] inline Shifted ShiftRight(UInt128 m, int shift) noexcept {
-    const auto quotient = static_cast<std::uint64_t>(m >> shift);
-    const UInt128 rest = m << (128 - shift);  // the dropped bits, from the top down
-    constexpr UInt128 half = UInt128{1} << 127;
-    return {quotient, rest > half - (quotient & 1), rest != 0};
-}
-
 struct Decimal {
     std::uint64_t digits;  // 15 digits: 10^14 <= digits < 10^15
     int exponent;          // the value is digits * 10^(exponent - 14)
@@ -134,7 +120,24 @@ Decimal WholeDigits(std::uint64_t n, int log2) noexcept {
     return {n * Pow10[14 - exponent], exponent};
 }
 
-// 10^0 to 10^22, the scales of the fast way.
+// A value scaled to 15 or 16 digits and truncated, whether rounding it to nearest, ties to even,
+// goes up, and whether any bit was dropped.
+struct Scaled {
+    std::uint64_t quotient;
+    bool up;
+    bool inexact;
+};
+
+// significand * 10^scale * 2^-shift for shift 1 to 64 and scale 0 to 18: 10^scale * 2^(64 - shift)
+// then stays below 2^62, and one 64-bit product holds the quotient in its high word and the dropped
+// bits in its low word.
+[[gnu::always_inline]] inline Scaled ScaleNarrow(std::uint64_t significand, int scale, int shift) noexcept {
+    const UInt128 product = static_cast<UInt128>(significand) * (Pow10[scale] << (64 - shift));
+    const auto quotient = static_cast<std::uint64_t>(product >> 64), rest = static_cast<std::uint64_t>(product);
+    return {quotient, rest > (1ull << 63) - (quotient & 1), rest != 0};
+}
+
+// 10^0 to 10^22.
 constexpr auto Pow10Wide = [] {
     struct {
         UInt128 at[23];
@@ -147,17 +150,19 @@ constexpr auto Pow10Wide = [] {
     return powers;
 }();
 
-// Exact in 128-bit integers for a magnitude significand * 2^-shift that is no whole number, shift 1
-// to 127, from 10^-8 up: the value times 10^(14 - estimate) is the 53-bit significand times a power
-// of ten below 10^23 (127 bits at most), shifted right. The estimate is the decimal exponent of the
-// value's power of two, the value's own or one less, so the product has 15 digits or 16; of 16, the
-// last is rounded off with the dropped bits as tie-breaker. False for magnitudes below the range.
-[[gnu::always_inline]] inline bool FractionDigits(std::uint64_t significand, int shift, Decimal& result) noexcept {
-    int exponent = FloorLog10Pow2(52 - shift);
-    const int scale = 14 - exponent;
-    if (static_cast<unsigned>(scale) > 22) [[unlikely]]
-        return false;
-    const Shifted truncated = ShiftRight(significand * Pow10Wide.at[scale], shift);
+// The same for shift 65 to 127 and scale up to 22, in 128 bits: the product has 127 bits at most.
+Scaled ScaleWide(std::uint64_t significand, int scale, int shift) noexcept {
+    const UInt128 product = significand * Pow10Wide.at[scale];
+    const auto quotient = static_cast<std::uint64_t>(product >> shift);
+    const UInt128 rest = product << (128 - shift);  // the dropped bits, from the top down
+    constexpr UInt128 half = UInt128{1} << 127;
+    return {quotient, rest > half - (quotient & 1), rest != 0};
+}
+
+// The value times 10^(14 - exponent), of 15 or 16 digits, rounded to 15: of 16, the last is rounded
+// off with the dropped bits as tie-breaker. The exponent is the decimal exponent of the value's
+// power of two, which is the value's own or one less.
+[[gnu::always_inline]] inline Decimal Rounded(Scaled truncated, int exponent) noexcept {
     std::uint64_t digits = 0;
     if (truncated.quotient < Beyond15) {
         digits = truncated.quotient + truncated.up;
@@ -171,8 +176,7 @@ constexpr auto Pow10Wide = [] {
         digits = Lowest15;
         ++exponent;
     }
-    result = {digits, exponent};
-    return true;
+    return {digits, exponent};
 }
 
 // Any finite non-zero magnitude, through the library's correctly rounded conversion.
@@ -187,57 +191,38 @@ Decimal SlowDigits(double magnitude) noexcept {
     return {digits, exponent};
 }
 
-// The text is assembled in two 8-byte words and stored whole, which may write past the text's end
-// (GeneralCapacity leaves room for that); the returned end is where the text ends.
-[[gnu::always_inline]] inline char* Layout(Decimal d, char* out) noexcept {
-    static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    const DigitWords words = FifteenDigits(d.digits);
-    const std::uint64_t first = words.first, second = words.second;
-    // Significant digits: up to the last byte that is not "0" (the leading digit never is).
-    const std::uint64_t secondNonZero = second ^ 0x3030303030303030ull;
-    const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
-                                    : (63 - std::countl_zero(first ^ 0x0030303030303030ull)) / 8 + 1;
-    const auto store = [](char* at, std::uint64_t bytes) { std::memcpy(at, &bytes, 8); };
-    // Digits 1 to 15 at `at`.
-    const auto storeAll = [&](char* at) {
-        store(at, first | (second << 56));
-        store(at + 8, second >> 8);
-    };
-    // A word of at most 7 digits with "." after the first `before` of them (0 to 7).
-    const auto pointAfter = [](std::uint64_t word, int before) {
-        const std::uint64_t low = (1ull << (8 * before)) - 1;
-        return (word & low) | (static_cast<std::uint64_t>('.') << (8 * before)) | ((word & ~low) << 8);
-    };
-    // Digits 1 to 15 at `at` with "." after the first `before` (1 to 14).
-    const auto storeWithPoint = [&](char* at, int before) {
-        if (before <= 7) {
-            store(at, pointAfter(first, before));
-            store(at + 8, second);
-        } else {
-            store(at, first | (second << 56));
-            store(at + 8, pointAfter(second >> 8, before - 8));
-        }
-    };
+// A word of at most 7 digits with "." after the first `before` of them (0 to 7).
+[[gnu::always_inline]] inline std::uint64_t PointAfter(std::uint64_t word, int before) noexcept {
+    const std::uint64_t low = (1ull << (8 * before)) - 1;
+    return (word & low) | (static_cast<std::uint64_t>('.') << (8 * before)) | ((word & ~low) << 8);
+}
 
-    const int e = d.exponent;
-    if (e >= -5 && e <= 14) {
-        if (e < 0) {  // 0.0000ddd
-            std::memcpy(out, "0.000000", 8);
-            storeAll(out + 1 - e);
-            return out + 1 - e + count;
-        }
-        if (count <= e + 1) {  // a whole number
-            storeAll(out);
-            return out + e + 1;
-        }
-        storeWithPoint(out, e + 1);
-        return out + count + 1;
+[[gnu::always_inline]] inline void Store(char* at, std::uint64_t bytes) noexcept { std::memcpy(at, &bytes, 8); }
+
+// Digits 1 to 15 at `at`.
+[[gnu::always_inline]] inline void StoreAll(DigitWords words, char* at) noexcept {
+    Store(at, words.first | (words.second << 56));
+    Store(at + 8, words.second >> 8);
+}
+
+// Digits 1 to 15 at `at` with "." after the first `before` (1 to 14).
+[[gnu::always_inline]] inline void StoreWithPoint(DigitWords words, char* at, int before) noexcept {
+    if (before <= 7) {
+        Store(at, PointAfter(words.first, before));
+        Store(at + 8, words.second);
+    } else {
+        Store(at, words.first | (words.second << 56));
+        Store(at + 8, PointAfter(words.second >> 8, before - 8));
     }
+}
+
+// The scientific notation of `count` significant digits with the decimal exponent e.
+[[gnu::noinline]] char* Scientific(DigitWords words, int count, int e, char* out) noexcept {
     if (count > 1) {
-        storeWithPoint(out, 1);
+        StoreWithPoint(words, out, 1);
         out += count + 1;
     } else {
-        *out++ = static_cast<char>(first & 0xFF);
+        *out++ = static_cast<char>(words.first & 0xFF);
     }
     *out++ = 'E';
     int a = e;
@@ -259,6 +244,31 @@ Decimal SlowDigits(double magnitude) noexcept {
     return out;
 }
 
+// The text is assembled in two 8-byte words and stored whole, which may write past the text's end
+// (GeneralCapacity leaves room for that); the returned end is where the text ends.
+[[gnu::always_inline]] inline char* Layout(Decimal d, char* out) noexcept {
+    static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
+    const DigitWords words = FifteenDigits(d.digits);
+    // Significant digits: up to the last byte that is not "0" (the leading digit never is).
+    const std::uint64_t secondNonZero = words.second ^ 0x3030303030303030ull;
+    const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
+                                    : (63 - std::countl_zero(words.first ^ 0x0030303030303030ull)) / 8 + 1;
+    const int e = d.exponent;
+    if (e < -5 || e > 14) [[unlikely]]
+        return Scientific(words, count, e, out);
+    if (e < 0) {  // 0.0000ddd
+        std::memcpy(out, "0.000000", 8);
+        StoreAll(words, out + 1 - e);
+        return out + 1 - e + count;
+    }
+    if (count <= e + 1) {  // a whole number
+        StoreAll(words, out);
+        return out + e + 1;
+    }
+    StoreWithPoint(words, out, e + 1);
+    return out + count + 1;
+}
+
 // NAN, INF, -INF; null for a finite value.
 const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     if (((bits >> 52) & 0x7FF) != 0x7FF) return nullptr;
@@ -266,14 +276,9 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     return (bits >> 63) ? (length = 4, "-INF") : (length = 3, "INF");
 }
 
-// The general form of magnitudes the fast way does not take, through the library's conversion.
-[[gnu::cold, gnu::noinline]] char* GeneralSlow(std::uint64_t magnitudeBits, char* out) noexcept {
-    return Layout(SlowDigits(std::bit_cast<double>(magnitudeBits)), out);
-}
-
-// The general form of what the fast way leaves: zero, magnitudes below 2^-75 (subnormals among
-// them) or from 2^52 up, NAN and the infinities.
-[[gnu::cold, gnu::noinline]] char* GeneralOutside(std::uint64_t bits, char* out) noexcept {
+// The general form of any value, also those the fast way leaves: zero, magnitudes below 2^-12
+// (subnormals among them) or from 2^50 up, whole numbers from 10^8 up, NAN and the infinities.
+[[gnu::noinline]] char* GeneralRest(std::uint64_t bits, char* out) noexcept {
     std::size_t length = 0;
     if (const char* text = NonFinite(bits, length)) return Put(out, text, length);
     const std::uint64_t magnitudeBits = bits & ~SignBit;
@@ -282,7 +287,21 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
         return out;
     }
     if (bits & SignBit) *out++ = '-';
-    return GeneralSlow(magnitudeBits, out);
+    const int biased = static_cast<int>(magnitudeBits >> 52);
+    const int shift = 1075 - biased;  // magnitude = significand * 2^-shift
+    const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
+    if (biased != 0 && shift >= 1 && shift <= 127) {
+        if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {
+            const std::uint64_t whole = significand >> shift;
+            if (whole < Pow10[8]) return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
+            if (whole < Beyond15) return Layout(WholeDigits(whole, 52 - shift), out);
+        } else {
+            const int exponent = FloorLog10Pow2(52 - shift), scale = 14 - exponent;
+            if (shift <= 64 && scale >= 0) return Layout(Rounded(ScaleNarrow(significand, scale, shift), exponent), out);
+            if (shift > 64 && scale <= 22) return Layout(Rounded(ScaleWide(significand, scale, shift), exponent), out);
+        }
+    }
+    return Layout(SlowDigits(std::bit_cast<double>(magnitudeBits)), out);
 }
 
 // The two-decimal form of magnitudes from 2^52 up (whole numbers of up to 39 digits), NAN and the
@@ -320,23 +339,23 @@ char* General(double value, char* out) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t magnitudeBits = bits & ~SignBit;
     const int shift = 1075 - static_cast<int>(magnitudeBits >> 52);  // magnitude = significand * 2^-shift
-    // One test takes the magnitudes from 2^-75 to below 2^52 the fast way.
-    if (static_cast<unsigned>(shift - 1) > 126) [[unlikely]]
-        return GeneralOutside(bits, out);
+    // One test keeps the magnitudes from 2^-12 to below 2^52 on the fast way.
+    if (static_cast<unsigned>(shift - 1) > 63) [[unlikely]]
+        return GeneralRest(bits, out);
+    const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
+    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {  // a whole number
+        const std::uint64_t whole = significand >> shift;
+        if (whole >= Pow10[8]) return GeneralRest(bits, out);
+        *out = '-';
+        out += bits >> 63;
+        return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
+    }
+    const int exponent = FloorLog10Pow2(52 - shift);
+    if (exponent > 14) [[unlikely]]
+        return GeneralRest(bits, out);
     *out = '-';
     out += bits >> 63;
-    const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
-    Decimal d{};
-    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {  // a whole number, below 2^52
-        const std::uint64_t whole = significand >> shift;
-        if (whole < Pow10[8]) return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
-        if (whole >= Beyond15) [[unlikely]]
-            return GeneralSlow(magnitudeBits, out);
-        d = WholeDigits(whole, 52 - shift);
-    } else if (!FractionDigits(significand, shift, d)) [[unlikely]] {
-        return GeneralSlow(magnitudeBits, out);
-    }
-    return Layout(d, out);
+    return Layout(Rounded(ScaleNarrow(significand, 14 - exponent, shift), exponent), out);
 }
 
 char* TwoDecimal(float value, char* out) noexcept {
