@@ -72,7 +72,22 @@ public:
     }
     // A host text, in double quotes when it holds a comma, a double quote, CR or LF (each double
     // quote inside then doubled), so that a reader finds the same columns; any other text as it is.
+    // A short ASCII text without any of those (names mostly are) goes into the block, copied
+    // while it is checked; any other goes to the file, which converts it.
     [[gnu::always_inline]] void Text(std::u16string_view value) {
+        if (value.size() <= MaxPiece && file_.KeepsAscii()) {
+            char* const to = Put(value.size());
+            bool plain = true;
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const char16_t c = value[i];
+                plain &= (c < 0x80) & (c != u',') & (c != u'"') & (c != u'\r') & (c != u'\n');
+                to[i] = static_cast<char>(c);
+            }
+            if (plain) {
+                at_ += value.size();
+                return;
+            }
+        }
         Flush();
         if (NeedsQuotes(value)) [[unlikely]]
             WriteQuoted(file_, value);

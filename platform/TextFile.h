@@ -62,6 +62,8 @@ public:
     void Discard() noexcept;
 
     bool IsOpen() const noexcept { return open_; }
+    // Whether ASCII text goes into the file as it is (open, in a code page that keeps ASCII).
+    bool KeepsAscii() const noexcept { return rawAscii_; }
     const std::u16string& Name() const noexcept { return name_; }
     // The bound name in the OS's form (for the existence test of the same name).
     const NativePath& NativeName() const noexcept { return native_; }

@@ -226,6 +226,11 @@ TEST_F(InstanceLog, TimeCountsSecondsFromTheStartOfLogging) {
 // The four host-text columns are quoted as RFC 4180 says when they hold a comma, a double quote, CR
 // or LF, and written as they are otherwise; no other column changes.
 TEST_F(InstanceLog, HostTextsHoldingCommasQuotesOrLineBreaksAreQuoted) {
+    const auto encoded = [](std::u16string_view text) {
+        std::string bytes;
+        Platform::CodePageEncoder::System().Append(bytes, text);
+        return bytes;
+    };
     const struct {
         std::u16string text;
         std::string field;
@@ -241,6 +246,13 @@ TEST_F(InstanceLog, HostTextsHoldingCommasQuotesOrLineBreaksAreQuoted) {
         {u"plain; 'single' quotes\ttab", "plain; 'single' quotes\ttab"},
         {u"  leading and trailing spaces  ", "  leading and trailing spaces  "},
         {u"", ""},
+        // Short ASCII texts are copied whole, longer ones and any other converted: the edges of both.
+        {std::u16string(64, u'm'), std::string(64, 'm')},
+        {std::u16string(65, u'm'), std::string(65, 'm')},
+        {std::u16string(63, u'q') + u",", "\"" + std::string(63, 'q') + ",\""},
+        {u"\x7F", "\x7F"},
+        {u"\u00E9t\u00E9", encoded(u"\u00E9t\u00E9")},
+        {u"caf\u00E9, bar", "\"" + encoded(u"caf\u00E9, bar") + "\""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
