@@ -3,6 +3,8 @@
 // one existence test, one open for appending, one write of a line of the same length, one close; and
 // against that work without the existence test, the least a file closed after every line costs.
 // The three alternate in rounds (BenchRatio.h); the ratios are medians of the per-round ratios.
+// Two more sides take their turns for the breakdown: the record with file calls that do nothing, and
+// the plug-in's file calls of one record for a prepared line.
 //
 //   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [Google Benchmark flags]
 // The folder (created if missing, its scratch files removed after) may also come from
@@ -33,6 +35,7 @@
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/TextFile.h"
 
 // Heap allocations counted while `countAllocations` is set, for the allocations per record (not timed).
 std::atomic<bool> countAllocations{false};
@@ -141,6 +144,49 @@ void Record(benchmark::State& state) {
     }
 }
 
+// The record with file calls that do nothing (an open that finds a file holding something, a write
+// that takes everything, a close): the plug-in's own work, without the system's. Not part of the
+// ratios; it tells how much of the record is ours.
+void RecordOwnWork(benchmark::State& state) {
+    Platform::FileCalls calls = Platform::SystemFileCalls();
+    calls.openSized = [](const Platform::NativePath&, Platform::OpenMode, Platform::FileHandle& handle,
+                         std::uint64_t& length) {
+        handle = 1;
+        length = 1;
+        return 0;
+    };
+    calls.write = [](Platform::FileHandle, const char*, std::size_t size, std::size_t& written) {
+        written = size;
+        return 0;
+    };
+    calls.close = [](Platform::FileHandle) { return 0; };
+    const Platform::ScopedFileCalls noFileWork(calls);
+    auto& plugin = A::Plugin();
+    const Vx::TLogInstanceIdInformation info{};
+    for (auto _ : state) {
+        A::OnInstanceLog(plugin, 0.0, world->car.get(), info);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The plug-in's file calls of one record, for a prepared line of the record's length: the open that
+// is also the existence test, the check of what it opened, the write and the close. Not part of the
+// ratios; the record less this is the record's own work in place.
+void RecordFileCalls(benchmark::State& state) {
+    const std::string line(world->lineLength - 1, 'x');
+    const std::u16string name = world->floorFile.u16string();
+    Platform::TextFile file;
+    Empty(world->floorFile);
+    for (auto _ : state) {
+        file.Assign(name);
+        file.AppendOrCreate();
+        file.WriteAscii(line);
+        file.WriteLine();
+        file.Close();
+        benchmark::ClobberMemory();
+    }
+}
+
 // The bare file work of one record, with or without the existence test before the open. On POSIX it
 // is the system's own calls, nothing of ours: the plug-in's file calls add their safety checks (the
 // type of what was opened, the file-size limit), which belong to the record's side of the ratio.
@@ -243,6 +289,8 @@ int main(int argc, char** argv) {
     rounds.Add("BareFileWork", FileWork<true>);
     rounds.Add("Record", Record);
     rounds.Add("OpenWriteClose", FileWork<false>);
+    rounds.Add("RecordOwnWork", RecordOwnWork);
+    rounds.Add("RecordFileCalls", RecordFileCalls);
     rounds.Run();
     benchmark::Shutdown();
 
