@@ -172,7 +172,7 @@ Scaled ScaleWide(std::uint64_t significand, int scale, int shift) noexcept {
         const auto last = truncated.quotient % 10;
         digits += last > 5 || (last == 5 && (truncated.inexact || (digits & 1)));
     }
-    if (digits == Beyond15) {  // 999999999999999.5 and the like round up to the next power of ten
+    if (digits == Beyond15) [[unlikely]] {  // 999999999999999.5 and the like round up to the next power of ten
         digits = Lowest15;
         ++exponent;
     }
@@ -371,11 +371,11 @@ char* TwoDecimal(float value, char* out) noexcept {
     std::uint64_t hundredths = 0;
     if (shift < 62) {
         const std::uint64_t significand = (bits & FractionBits) | HiddenBit;
-        // The significand times 100 is below 2^60: the rounding fits in 64 bits.
+        // The significand times 100 is below 2^60: the rounding fits in 64 bits. Adding just under
+        // half, and the truncated quotient's last bit, rounds to nearest with ties to even.
         const std::uint64_t scaled = significand * 100;
-        hundredths = scaled >> shift;
-        const std::uint64_t rest = scaled & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-        hundredths += rest > half - (hundredths & 1);
+        const std::uint64_t odd = (scaled >> shift) & 1;
+        hundredths = (scaled + (1ull << (shift - 1)) - 1 + odd) >> shift;
     }
     if (hundredths < Pow10[8]) return WriteHundredths(static_cast<std::uint32_t>(hundredths), out);
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
