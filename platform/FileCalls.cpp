@@ -231,7 +231,7 @@ std::atomic<bool> statxNeedsEmptyPath{false};
 int TypeAndLength(int fd, mode_t& type, std::uint64_t& length) noexcept {
 #if defined(__linux__) && defined(STATX_TYPE)
     constexpr unsigned Wanted = STATX_TYPE | STATX_SIZE;
-    struct statx sx{};
+    struct statx sx;  // filled whole by a statx that succeeds
     long result = -1;
     if (!statxNeedsEmptyPath.load(std::memory_order_relaxed)) {
         result = ::syscall(SYS_statx, fd, nullptr, AT_EMPTY_PATH, Wanted, &sx);

@@ -6,7 +6,6 @@
 
 #include "FileSystem.h"
 #include "OsErrors.h"
-#include "Paths.h"
 
 namespace Platform {
 
@@ -142,11 +141,6 @@ void TextFile::Write(std::u16string_view text) {
 void TextFile::WriteConvertedAscii(std::string_view ascii) {
     RequireOpen("write to");
     encoder_->AppendAscii(buffer_, ascii);
-}
-
-void TextFile::WriteLine() {
-    RequireOpen("write to");
-    encoder_->AppendAscii(buffer_, LineBreak);
 }
 
 int TextFile::WriteBuffer(const FileCalls& calls) {

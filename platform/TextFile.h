@@ -18,6 +18,7 @@
 
 #include "CodePage.h"
 #include "FileCalls.h"
+#include "Paths.h"
 
 namespace Platform {
 
@@ -52,7 +53,7 @@ public:
             WriteConvertedAscii(ascii);
     }
     // The platform's line break (LineBreak of Paths.h) into the buffer.
-    void WriteLine();
+    void WriteLine() { WriteAscii(LineBreak); }
     // Writes the buffer in one call and closes the file; closed also when this raises.
     void Close();
     // Closes the file without writing what the buffer holds (for giving up on a half-built line).
