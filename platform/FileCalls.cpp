@@ -257,10 +257,19 @@ int TypeAndLength(int fd, mode_t& type, std::uint64_t& length) noexcept {
 int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length) {
     // Non-blocking, so that a FIFO without reader fails at once instead of waiting for one; on a
     // regular file the flag changes nothing.
+    const std::uint64_t expected = mode == OpenMode::Append ? length : 0;
     int fd;
     do fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    if (expected > 0) {
+        // A look at the length alone: the usual record finds the file where its last one left it.
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end >= 0 && static_cast<std::uint64_t>(end) == expected) {
+            handle = fd;
+            return 0;
+        }
+    }
     mode_t type = 0;
     const int error = TypeAndLength(fd, type, length) != 0 ? errno
                       : S_ISREG(type)                     ? 0

@@ -19,6 +19,7 @@ void TextFile::Abandon() noexcept {
     open_ = false;
     rawAscii_ = false;
     created_ = false;
+    lengthKnown_ = false;
 }
 
 void TextFile::Discard() noexcept {
@@ -27,6 +28,7 @@ void TextFile::Discard() noexcept {
     open_ = false;
     rawAscii_ = false;
     created_ = false;
+    lengthKnown_ = false;
 }
 
 // The file is removed before its handle goes where the system allows it (POSIX): a writer waiting
@@ -50,6 +52,7 @@ void TextFile::Assign(std::u16string_view name, unsigned codePage) {
         (name.empty() || std::memcmp(name.data(), name_.data(), name.size() * sizeof(char16_t)) == 0);
     assigned_ = false;
     if (!sameName) {
+        endOfLastWrite_ = 0;
         name_.assign(name);
         if (name.find(u'\0') != std::u16string_view::npos) ThrowIoFailure(InvalidName, "bind", name_);
         native_ = ToNativePath(name);
@@ -67,6 +70,7 @@ void TextFile::Assign(std::u16string_view name, unsigned codePage) {
 void TextFile::Open(OpenMode mode, const char* operation) {
     if (!assigned_) ThrowIoFailure(InvalidName, operation, name_);
     Abandon();
+    endOfLastWrite_ = 0;
     if (const int error = CurrentFileCalls().open(native_, mode, handle_)) ThrowIoFailure(error, operation, name_);
     open_ = true;
     rawAscii_ = encoder_->KeepsAscii();
@@ -84,9 +88,12 @@ bool TextFile::AppendOrCreate() {
     // opens to nothing (a link that leads nowhere) gives up after the last round.
     int error = 0;
     const char* operation = "open for appending";
+    std::uint64_t expected = endOfLastWrite_;
+    endOfLastWrite_ = 0;
     for (int round = 0; round < 3; ++round) {
         operation = "open for appending";
-        std::uint64_t length = 0;
+        std::uint64_t length = expected;
+        expected = 0;
         error = calls.openSized(native_, OpenMode::Append, handle_, length);
         if (error == FileNotFound) {
             operation = "create";
@@ -97,6 +104,8 @@ bool TextFile::AppendOrCreate() {
         if (error) break;
         open_ = true;
         rawAscii_ = encoder_->KeepsAscii();
+        lengthKnown_ = true;
+        lengthAtOpen_ = length;
         if (length > 0) return false;
         operation = "open for appending";
         bool gone = false;
@@ -105,6 +114,7 @@ bool TextFile::AppendOrCreate() {
             Discard();
             break;
         }
+        lengthAtOpen_ = length;
         if (!gone) return length == 0;
         Abandon();
         error = FileNotFound;
@@ -167,8 +177,11 @@ void TextFile::Close() {
     open_ = false;
     rawAscii_ = false;
     const FileCalls& calls = CurrentFileCalls();
+    const std::size_t size = buffer_.size();
     const int writeError = WriteBuffer(calls);
     buffer_.clear();
+    const bool lengthKnown = lengthKnown_;
+    lengthKnown_ = false;
     if (writeError) {
         CloseRemovingIfCreatedAndEmpty(calls);
         created_ = false;
@@ -176,6 +189,7 @@ void TextFile::Close() {
     }
     created_ = false;
     if (const int closeError = calls.close(handle_)) ThrowIoFailure(closeError, "close", name_);
+    if (lengthKnown) endOfLastWrite_ = lengthAtOpen_ + size;
 }
 
 }  // namespace Platform

@@ -88,6 +88,13 @@ private:
     bool open_ = false;
     bool rawAscii_ = false;  // open, in a code page that keeps ASCII as it is
     bool created_ = false;   // open, and created by AppendOrCreate
+    // Open by AppendOrCreate, and the file's length then (where this object's write goes when no
+    // one else writes meanwhile).
+    bool lengthKnown_ = false;
+    std::uint64_t lengthAtOpen_ = 0;
+    // Where this object's last whole write left the bound file (0: not known). The next
+    // AppendOrCreate passes it on to the open, which may then leave out the check of what it opened.
+    std::uint64_t endOfLastWrite_ = 0;
 };
 
 }  // namespace Platform

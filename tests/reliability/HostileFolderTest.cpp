@@ -15,12 +15,17 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#  include <linux/loop.h>
+#endif
 
 #include "LoggingPlugin.h"
 #include "ScratchFolder.h"
+#include "platform/FileCalls.h"
 #include "platform/LocalClock.h"
 
 namespace Reliability {
@@ -80,6 +85,93 @@ TEST_F(HostileFolder, ALinkThatLeadsNowhereRaisesAndCreatesNothingWhereItPoints)
     fs::remove(name);
     ExpectLoggingGoesOn(plugin);
 }
+
+// A record after a record of the same object finds the file where the first left it and takes it
+// for that file without asking what it is. Whatever takes the file's place in between is met as it
+// would be at a first record: a FIFO (with a reader) or a device is refused, a foreign file of the
+// very same length is appended to, an emptied file gets the header again.
+TEST_F(HostileFolder, WhatTakesTheFilesPlaceBetweenTwoRecordsIsMetAsAtTheFirst) {
+    struct Case {
+        const char* what;
+        void (*replace)(const fs::path& at, std::size_t length);
+        bool refused;  // else appended to
+    };
+    const Case cases[] = {
+        {"a FIFO with a reader", [](const fs::path& at, std::size_t) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, true},
+        {"a link to a device", [](const fs::path& at, std::size_t) { fs::create_symlink("/dev/full", at); }, true},
+        {"a foreign file of the same length",
+         [](const fs::path& at, std::size_t length) { WriteBytes(at, std::string(length - 1, 'f') + "\n"); }, false},
+        {"an emptied file", [](const fs::path& at, std::size_t) { WriteBytes(at, ""); }, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(ReportOnce(plugin)) << c.what;
+        const std::size_t length = fs::file_size(name);
+        fs::remove(name);
+        c.replace(name, length);
+        const std::string before = fs::is_regular_file(name) ? TestHost::FileBytes(name) : "";
+        if (c.refused) {
+            const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO's reader; /dev/full opens too
+            ASSERT_GE(reader, 0) << c.what;
+            EXPECT_EQ(ReportOnce(plugin), Os(ENXIO)) << c.what;
+            char byte = 0;
+            if (fs::is_fifo(name)) {
+                EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+            }
+            ::close(reader);
+        } else {
+            ASSERT_FALSE(ReportOnce(plugin)) << c.what;
+            const std::string after = TestHost::FileBytes(name);
+            EXPECT_EQ(after.compare(0, before.size(), before), 0) << c.what;
+            EXPECT_EQ(Lines(after.substr(before.size())).size(), before.empty() ? 2u : 1u) << c.what;
+            if (before.empty()) {
+                EXPECT_EQ(LogFileFault(after), "") << c.what;
+            }
+        }
+        fs::remove(name);
+    }
+}
+
+#if defined(__linux__)
+// The open that finds a file at the length it expects asks no more; the one kind of file that
+// could be at that length and is no regular file, a block device, takes no append: a write at its
+// end fails and changes nothing. Needs root and a free loop device.
+TEST(BlockDevice, AtTheLengthTheOpenExpectsTakesNoAppend) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device (CI runs as root)";
+    TestHost::ScratchFolder folder{"velomark-block"};
+    const fs::path image = folder.Path() / "disk.img";
+    constexpr std::uint64_t Size = 1 << 20;
+    WriteBytes(image, std::string(Size, '\0'));
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) GTEST_SKIP() << "no loop devices here";
+    const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+    ::close(control);
+    if (number < 0) GTEST_SKIP() << "no free loop device";
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    if (loop < 0 || backing < 0 || ::ioctl(loop, LOOP_SET_FD, backing) != 0) {
+        if (loop >= 0) ::close(loop);
+        if (backing >= 0) ::close(backing);
+        GTEST_SKIP() << "the loop device cannot be set up here";
+    }
+
+    const Platform::FileCalls& os = Platform::SystemFileCalls();
+    Platform::FileHandle handle = 0;
+    std::uint64_t length = Size;
+    ASSERT_EQ(os.openSized(device, Platform::OpenMode::Append, handle, length), 0);
+    std::size_t written = 0;
+    EXPECT_NE(os.write(handle, "0.5,record\n", 11, written), 0);
+    EXPECT_EQ(written, 0u);
+    os.close(handle);
+    ::ioctl(loop, LOOP_CLR_FD, 0);
+    ::close(loop);
+    ::close(backing);
+    EXPECT_TRUE(TestHost::FileBytes(image) == std::string(Size, '\0')) << "the device was written";
+
+    length = 0;  // without an expected length the open refuses it
+    EXPECT_NE(os.openSized(device, Platform::OpenMode::Append, handle, length), 0);
+}
+#endif
 
 Platform::LocalDateTime FixedNow() { return {2026, 12, 31, 12, 0, 0, 0}; }
 
