@@ -37,6 +37,7 @@ using FileHandle = std::intptr_t;
 // Every mode opens regular files only and never waits: a FIFO, a device, a socket or a directory in
 // the file's place gives an error code (NotRegularFile of OsErrors.h where the OS gives none of its
 // own), and so does, on Windows, a device name or a reparse point other than a link to a file.
+// (An Append open that finds the length its caller expects does not look again: see openSized.)
 enum class OpenMode {
     CreateTruncate,  // create the file, or empty it when it exists
     CreateNew,       // create the file; fails with NameTaken (OsErrors.h) when the name names anything, a link too
