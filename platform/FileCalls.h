@@ -85,8 +85,8 @@ struct FileCalls {
     // open itself is this without the length; a table that fails opens replaces both.
     // For Append, length may come in as the length the caller's own last write left the file at
     // (0: none). A file found to end exactly there is taken for that regular file without asking
-    // what it is (POSIX; no other kind of file has such a length that takes an append: a block
-    // device refuses a write at its end).
+    // what it is (POSIX). FIFOs and terminals have no end and character devices end at 0; a block
+    // device, the other kind with a length, refuses a write at its end.
     int (*openSized)(const NativePath& path, OpenMode mode, FileHandle& handle, std::uint64_t& length);
     // Returns once every write under way on the file (by any process) has ended, changing neither
     // its bytes nor its length: 0, or an error code where the system offers no such wait.
