@@ -7,7 +7,7 @@
 #include "RunHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf.h"
-#include "sim/Files.h"
+#include "sim/files/Files.h"
 
 namespace E2e {
 namespace {

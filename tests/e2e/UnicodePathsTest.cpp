@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RunHost.h"
-#include "sim/Files.h"
+#include "sim/files/Files.h"
 
 namespace E2e {
 namespace {

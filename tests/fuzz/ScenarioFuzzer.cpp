@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "sim/JsonReader.h"
-#include "sim/Scenario.h"
+#include "sim/files/JsonReader.h"
+#include "sim/files/Scenario.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim/PluginLibrary.h"
+#include "sim/services/PluginLibrary.h"
 
 namespace TestHost {
 

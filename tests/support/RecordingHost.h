@@ -18,7 +18,7 @@
 #include "Journal.h"
 #include "PluginCore.h"
 #include "VxImplements.h"
-#include "sim/CarState.h"
+#include "sim/world/CarState.h"
 
 namespace TestHost {
 

@@ -1,0 +1,55 @@
+// The host's log server: while at least one callback is started it reports, at every step, the
+// instances that the started callbacks select, to every started callback and every listener.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "VxEvents.h"
+#include "VxImplements.h"
+#include "sim/services/CallbackErrors.h"
+
+namespace VxHost {
+
+// An instance as the log server sees it.
+struct LogCandidate {
+    Vx::IVxObject* object = nullptr;
+    std::uint8_t kind = 0;
+    bool carInstance = false;
+    Vx::TVxVector3 position{0, 0, 0};
+};
+
+class LogServer final : public Vx::VxImplements<Vx::IVxLogServer> {
+public:
+    explicit LogServer(CallbackErrors& errors) : errors_(errors) {}
+
+    // Both sets match methods by value (code and object). Adding a method already there changes
+    // nothing, not even the options it was started with; removing one that is not there is ignored.
+    void StartLog(const Vx::TMethod& callback, Vx::TLogExportOptionSet options, double radius) override;
+    void StopLog(const Vx::TMethod& callback) override;
+    void AddLogListeners(std::span<const Vx::TMethod> listeners) override;
+    void RemoveLogListeners(std::span<const Vx::TMethod> listeners) override;
+
+    bool Started() const noexcept { return !started_.empty(); }
+
+    // Reports the selected instances at simulated time; driven indexes the driven instance in scene
+    // (or is scene.size() when nobody drives). Returns the reports made of kind-0 car instances.
+    std::int64_t Report(double time, std::span<const LogCandidate> scene, std::size_t driven);
+
+private:
+    struct StartedCallback {
+        Vx::TMethod callback;
+        Vx::TLogExportOptionSet options;
+        double radius;
+    };
+    bool Selects(const StartedCallback& s, const LogCandidate& c, const LogCandidate* driven) const;
+
+    CallbackErrors& errors_;
+    std::vector<StartedCallback> started_;
+    std::vector<Vx::TMethod> listeners_;
+    std::vector<Vx::TMethod> round_;      // the methods called in one report, each once
+    std::vector<StartedCallback> startedRound_;
+};
+
+}  // namespace VxHost
