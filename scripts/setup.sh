@@ -3,6 +3,7 @@
 #   scripts/setup.sh            the Linux build, its tests and benchmarks, and the log tool
 #                               (tools/velomark-log: Debian's Python 3 with pandas and matplotlib)
 #   scripts/setup.sh --windows  also the MinGW-w64 cross compiler and Wine for the Windows build
+# While another install holds the package manager's lock it waits (SETUP_LOCK_WAIT seconds, 1800).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -10,7 +11,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-d
 for arg in "$@"; do
   case "$arg" in
     --windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
-    -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "setup.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -28,7 +29,28 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
+# Another install (or the system's own updates) may hold the package manager's locks: wait for it
+# instead of failing. apt waits for dpkg's lock when asked (DPkg::Lock::Timeout), not for the
+# package lists' lock that "update" takes, so a refused lock is tried again after a pause.
+lock_wait_seconds=${SETUP_LOCK_WAIT:-1800}
+apt_get() {
+  local log waited=0 status
+  log=$(mktemp)
+  while true; do
+    status=0
+    apt-get -o DPkg::Lock::Timeout=60 "$@" 2>&1 | tee "$log" || status=$?
+    if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
+    if ! grep -q -e 'Could not get lock' -e 'Unable to lock' "$log" || [ "$waited" -ge "$lock_wait_seconds" ]; then
+      rm -f "$log"
+      return "$status"
+    fi
+    echo "setup.sh: another package manager holds its lock; trying again in 10 s" >&2
+    sleep 10
+    waited=$((waited + 10))
+  done
+}
+
 echo "setup.sh: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -5,20 +5,25 @@
 # for byte against the Linux host's for the same replayed states.
 #   scripts/test-windows.sh            both builds: build, unit tests, end-to-end drive
 #   scripts/test-windows.sh --no-e2e   both builds: build and unit tests only
+#   scripts/test-windows.sh -j N       at most N parallel jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/job_count.sh
 
 e2e=1
-for arg in "$@"; do
-  case "$arg" in
-    --no-e2e) e2e=0 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "test-windows.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-e2e) e2e=0; shift ;;
+    -j|--jobs) jobs=$(job_count "test-windows.sh" "${2-}"); shift 2 ;;
+    -j*) jobs=$(job_count "test-windows.sh" "${1#-j}"); shift ;;
+    --jobs=*) jobs=$(job_count "test-windows.sh" "${1#--jobs=}"); shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) echo "test-windows.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done
 
 scripts/setup.sh --windows
-jobs=${JOBS:-$(nproc)}  # JOBS=n to share the machine
 presets=(mingw mingw-release)
 root=$PWD
 

@@ -6,18 +6,30 @@
 #   scripts/test.sh              all of it
 #   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw;
 #                                mingw stands for both Windows builds, mingw and mingw-release)
+#   scripts/test.sh -j N ...     at most N parallel jobs in builds and tests (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/job_count.sh
+
+presets=()
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j|--jobs) jobs=$(job_count "test.sh" "${2-}"); shift 2 ;;
+    -j*) jobs=$(job_count "test.sh" "${1#-j}"); shift ;;
+    --jobs=*) jobs=$(job_count "test.sh" "${1#--jobs=}"); shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    -*) echo "test.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
+    *) presets+=("$1"); shift ;;
+  esac
+done
+[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
 
 scripts/setup.sh
 
-presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
-jobs=$(nproc)
-
 for preset in "${presets[@]}"; do
   if [ "$preset" = mingw ]; then
-    scripts/test-windows.sh
+    scripts/test-windows.sh -j "$jobs"
     continue
   fi
   if [ "$preset" = soak ]; then
