@@ -6,11 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include "export/CsvExport.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
 #include "platform/Paths.h"
-#include "plugin/VelomarkPluginMain.h"
+#include "plugin/DrivenInstance.h"
 
 namespace VelomarkPluginMain {
 
@@ -27,21 +28,10 @@ std::u16string ExportFolder(Vx::IVxApplicationServices& app) {
     return folder;
 }
 
-// Every link is asked anew from the application services, and each missing one gives "Road". A link
-// that vanishes between two asks (a host that answers differently the second time) counts as
-// missing too.
+// The driven car's road; "Road" for each missing link, nobody driving or a driven instance that is
+// no car included.
 std::u16string RoadName(Vx::IVxApplicationServices& app) {
-    const auto context = [&app]() -> Vx::VxPtr<Vx::IVxDrivingContext> {
-        const auto form = app.GetMainForm();
-        return form ? form->GetDrivingContext() : nullptr;
-    };
-    const auto driven = [&context]() -> Vx::VxPtr<Vx::IVxObject> {
-        const auto c = context();
-        return c ? c->GetDrivenInstance() : nullptr;
-    };
-    if (!context()) return NoRoadName;
-    if (!driven()) return NoRoadName;
-    const auto car = Vx::VxQuery<Vx::IVxCarInstance>(driven());
+    const auto car = Vx::VxQuery<Vx::IVxCarInstance>(DrivenInstance(app));
     if (!car || !car->GetRoad()) return NoRoadName;
     const auto road = car->GetRoad();
     return road ? road->GetName() : NoRoadName;

@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "export/CsvColumns.h"
-#include "export/ExportPath.h"
-#include "export/NumberText.h"
+#include "export/CsvExport.h"
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/TextFile.h"
-#include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
 

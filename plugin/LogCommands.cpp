@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "plugin/DrivenInstance.h"
 #include "plugin/VelomarkPluginMain.h"
 
 namespace VelomarkPluginMain {
@@ -40,19 +41,9 @@ void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::Waypoi
     // handlers that may run at the same time as this one, hence the atomic reads.
     if (std::atomic_ref(p_Scenario_Running).load()) return;
 
-    // Each link is asked afresh; a host without a main form or driving context has nobody driving.
-    const auto drivingContext = [this]() -> Vx::VxPtr<Vx::IVxDrivingContext> {
-        const Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm();
-        return mainForm ? mainForm->GetDrivingContext() : nullptr;
-    };
-    const auto drivenObject = [&]() -> Vx::VxPtr<Vx::IVxObject> {
-        const Vx::VxPtr<Vx::IVxDrivingContext> context = drivingContext();
-        return context ? context->GetDrivenInstance() : nullptr;
-    };
-    if (!drivingContext()) return;
-    if (!drivenObject()) return;
-    const Vx::VxPtr<Vx::IVxObject> driven = drivenObject();
-    if (!driven) return;  // the driven instance went away between the asks
+    // Nobody driving, or the driven instance gone between the asks: no command is ours to carry out.
+    const Vx::VxPtr<Vx::IVxObject> driven = DrivenInstance(*p_KivraApplication);
+    if (!driven) return;
 
     std::lock_guard lock(*p_VelomarkCriticalSection);
     for (const Vx::WaypointCommandInfoType& command : commands) {

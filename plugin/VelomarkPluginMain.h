@@ -38,47 +38,64 @@ inline constexpr char16_t LogStopCommand[] = u"* LOG STOP *";
 
 using TCriticalSection = std::mutex;
 
+// Its members are defined across the plug-in's folders; each group below names the file.
 class TVelomarkPlugin : public Vx::TVxPluginClass {
 public:
+    // Defined in plugin/VelomarkPluginMain.cpp: the wiring to the host, made when the object is built
+    // and taken back when it is torn down.
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
+    // Defined here: the one read-only property.
     const Vx::VxPtr<Vx::IVxApplicationServices>& KivraApplication() const noexcept { return p_KivraApplication; }
 
 private:
     friend struct TVelomarkPluginTestAccess;  // unit tests read and set the fields
     friend class VelomarkFrame::TFrameVelomark;
 
+    // Defined in plugin/VelomarkPluginMain.cpp: the host's wiring of this object, the eight handlers
+    // (bound methods of the handlers below), then the three waypoint commands, in registration
+    // order. Withdraw takes back the one numbered item if the host holds it.
     static std::array<std::pair<std::uint8_t, Vx::TMethod>, 8> EventHandlers(TVelomarkPlugin* self);
-
-    // The host's wiring of this object: the eight handlers, then the three waypoint commands, in
-    // registration order. Withdraw takes back the one numbered item if the host holds it.
     static constexpr std::size_t WiringItems = 11;
     void Withdraw(std::size_t item);
 
-    // Handlers of host events (bound methods registered in AfterConstruction).
-    void ActivateWayPointCommand(Vx::IVxWaypoint* waypoint, const Vx::WaypointCommandInfoArray& commands);
-    void StopDrivingEvent(Vx::IVxCarInstance* car);
-    void EventEditorShow(Vx::IVxEvent* event, Widgets::TPageControl* pageControl);
-    void EventEditorClose(Widgets::TForm* editorForm);
-    void LogStart(const std::u16string& name, const void* data, std::int32_t size);
-    void StartScenario(Vx::IVxScenarioClass* scenario);
-    void StopLogAtStopScenario(Vx::IVxScenarioClass* scenario, std::int32_t state);
-    void TimeStep(double stepTime);
-
-    // Switching logging on and off at the log server.
+    // Defined in plugin/LoggingControl.cpp: switching logging on and off at the log server, and the
+    // handlers of the per-step event and of the driving and scenario notifications.
     void BeginLogging();
     void EndLogging();
+    void TimeStep(double stepTime);
+    void StopDrivingEvent(Vx::IVxCarInstance* car);
+    void StartScenario(Vx::IVxScenarioClass* scenario);
+    void StopLogAtStopScenario(Vx::IVxScenarioClass* scenario, std::int32_t state);
 
-    // Export folder, file naming and records.
+    // Defined in plugin/LogCommands.cpp: the handlers of waypoint commands and of fired
+    // scenario-event entries.
+    void ActivateWayPointCommand(Vx::IVxWaypoint* waypoint, const Vx::WaypointCommandInfoArray& commands);
+    void LogStart(const std::u16string& name, const void* data, std::int32_t size);
+
+    // Defined in export/ExportPath.cpp: the export folder and the name of a new log file.
     void CreateExportPath();
     std::u16string GetCurrentFileNameWithPath();
+
+    // Defined in export/InstanceLog.cpp: the log callback, one record per reported car instance, and
+    // the file's header.
     void OnInstanceLog(double time, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info);
     std::u16string GetFileHeader();
 
-    // The session dialog.
+    // Defined in ui/EventEditorPage.cpp: the handlers that make and free the event editor's "Log" page.
+    void EventEditorShow(Vx::IVxEvent* event, Widgets::TPageControl* pageControl);
+    void EventEditorClose(Widgets::TForm* editorForm);
+
+    // Defined in ui/VelomarkUserProfile.cpp: the session dialog.
     bool EditUserProfile();
 
+    // The fields. A private field's name carries "p_", a public one's none. The names are this class's
+    // own, not the host's: neither the host's SDK nor the reference host names a field, and the host
+    // reaches the object only through the bound methods it is handed (code and object pointer), so
+    // nothing outside reads a field by name or offset; the unit tests reach them by name through
+    // TVelomarkPluginTestAccess. They keep the plug-in's data-model order, the two last private ones
+    // added since; it is also the order they are built in, and destroyed in reverse.
     Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
     VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;
     Widgets::TTabSheet* p_TabSheetVelomark = nullptr;
@@ -104,6 +121,8 @@ private:
     bool p_startUnderWay = false;
 
 public:
+    // The log server; the Log page's record, which ui/VelomarkFrame.cpp hands to the edited event; the
+    // session the dialog entered, which the file name carries.
     Vx::VxPtr<Vx::IVxLogServer> logServer;
     VelomarkFrame::TLogStatus logStatus{false, false};
     VelomarkFrame::TVelomarkDriverInfo driverProfile;

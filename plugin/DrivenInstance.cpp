@@ -1,0 +1,26 @@
+#include "plugin/DrivenInstance.h"
+
+namespace VelomarkPluginMain {
+
+namespace {
+
+// Each link is asked afresh; a host without a main form or driving context has nobody driving.
+Vx::VxPtr<Vx::IVxDrivingContext> AskDrivingContext(Vx::IVxApplicationServices& app) {
+    const Vx::VxPtr<Vx::IVxMainForm> mainForm = app.GetMainForm();
+    return mainForm ? mainForm->GetDrivingContext() : nullptr;
+}
+
+Vx::VxPtr<Vx::IVxObject> AskDrivenInstance(Vx::IVxApplicationServices& app) {
+    const Vx::VxPtr<Vx::IVxDrivingContext> context = AskDrivingContext(app);
+    return context ? context->GetDrivenInstance() : nullptr;
+}
+
+}  // namespace
+
+Vx::VxPtr<Vx::IVxObject> DrivenInstance(Vx::IVxApplicationServices& app) {
+    if (!AskDrivingContext(app)) return nullptr;
+    if (!AskDrivenInstance(app)) return nullptr;
+    return AskDrivenInstance(app);
+}
+
+}  // namespace VelomarkPluginMain
