@@ -90,12 +90,13 @@ private:
     // Defined in ui/VelomarkUserProfile.cpp: the session dialog.
     bool EditUserProfile();
 
-    // The fields. A private field's name carries "p_", a public one's none. The names are this class's
-    // own, not the host's: neither the host's SDK nor the reference host names a field, and the host
-    // reaches the object only through the bound methods it is handed (code and object pointer), so
-    // nothing outside reads a field by name or offset; the unit tests reach them by name through
-    // TVelomarkPluginTestAccess. They keep the plug-in's data-model order, the two last private ones
-    // added since; it is also the order they are built in, and destroyed in reverse.
+    // The fields, with the names and in the order of the plug-in's data model, unusual as the names
+    // read in C++: a private field's name carries "p_", a public one's none, and the documents on
+    // the plug-in and its logs call them so. Keep them. The host itself reads no field: it reaches the
+    // object only through the bound methods it is handed (code and object pointer), so nothing
+    // outside depends on a name or an offset; the unit tests reach them by name through
+    // TVelomarkPluginTestAccess. The two last private ones were added since; the order is also the
+    // order they are built in, and destroyed in reverse.
     Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
     VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;
     Widgets::TTabSheet* p_TabSheetVelomark = nullptr;
