@@ -21,6 +21,8 @@ constexpr ExitStatus StoppedBySignal(int signal) noexcept { return static_cast<E
 
 // The number the process ends with.
 constexpr int ProcessExitCode(ExitStatus status) noexcept { return static_cast<int>(status); }
+static_assert(ProcessExitCode(ExitStatus::UnexpectedException) < ProcessExitCode(StoppedBySignal(1)),
+              "vxhost's own statuses are told apart from those of a stop signal");
 
 // Runs a command; an exception that leaves it is written to err as one "vxhost: " line and gives
 // UnexpectedException.
