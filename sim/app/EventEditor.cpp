@@ -207,18 +207,18 @@ struct Editing {
             return ExitStatus::Success;
         }
         if (lists.size() != 1) {
-            err << "vxhost: --select needs one list on the plug-ins' pages; there " << (lists.size() == 0 ? "is none" : "are several")
-                << "\n";
-            return ExitStatus::InvalidInput;
+            return Failure(err, ExitStatus::InvalidInput,
+                           std::string("--select needs one list on the plug-ins' pages; there ") +
+                               (lists.empty() ? "is none" : "are several"));
         }
         Widgets::TComboBox& list = *lists.front();
         const std::u16string item = Platform::FromUtf8(*args.select);
         if (std::find(list.Items().begin(), list.Items().end(), item) == list.Items().end()) {
             std::vector<std::string> items;
             for (const auto& i : list.Items()) items.push_back(Quoted(i));
-            err << "vxhost: the list " << Platform::ToUtf8(list.Name()) << " has no item \"" << *args.select
-                << "\"; its items are: " << Join(items) << "\n";
-            return ExitStatus::InvalidInput;
+            return Failure(err, ExitStatus::InvalidInput,
+                           "the list " + Platform::ToUtf8(list.Name()) + " has no item \"" + *args.select +
+                               "\"; its items are: " + Join(items));
         }
 
         // The user picks the item on the shown editor and confirms with OK.
@@ -251,8 +251,8 @@ struct Editing {
         try {
             ReplaceFileContent(Utf8Path(args.scenario), WithEntries(text, index, after));
         } catch (const std::exception& e) {
-            err << "vxhost: cannot save " << args.scenario << ": " << e.what() << "; the file is left as it was\n";
-            return ExitStatus::CallbackRaised;
+            return Failure(err, ExitStatus::CallbackRaised,
+                           "cannot save " + args.scenario + ": " + e.what() + "; the file is left as it was");
         }
         out << "Saved " << args.scenario << "\n";
         return ExitStatus::Success;
@@ -268,27 +268,23 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
         scenario = LoadScenario(args.scenario);
         text = ReadWholeFile(args.scenario);
     } catch (const InputError& e) {
-        err << "vxhost: " << e.what() << "\n";
-        return ExitStatus::InvalidInput;
+        return Failure(err, ExitStatus::InvalidInput, e.what());
     }
     std::string message;
     const std::optional<std::size_t> index = FindEvent(scenario, args.event, message);
     if (!index) {
-        err << "vxhost: " << message << "\n";
-        return ExitStatus::InvalidInput;
+        return Failure(err, ExitStatus::InvalidInput, message);
     }
 
     PluginLibrary plugin;
     std::string error;
     if (!plugin.Open(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitStatus::PluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
-    auto app = Vx::VxMake<HostApplication>();
+    auto app = Vx::VxMake<HostApplication>(err);
     InstalledServices services(*app);
     if (!plugin.Start(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitStatus::PluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
     out << "vxhost: event \"" << args.event << "\" of " << args.scenario << " in the event editor, with "
         << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << "\n";

@@ -6,15 +6,19 @@
 
 namespace VxHost {
 
+ExitStatus Failure(std::ostream& err, ExitStatus status, std::string_view message) {
+    err << "vxhost: " << message << "\n";
+    return status;
+}
+
 ExitStatus RunReportingExceptions(std::ostream& err, const std::function<ExitStatus()>& command) {
     try {
         return command();
     } catch (const std::exception& e) {
-        err << "vxhost: " << OneLine(e.what()) << "\n";
+        return Failure(err, ExitStatus::UnexpectedException, OneLine(e.what()));
     } catch (...) {
-        err << "vxhost: an exception that is not a standard exception\n";
+        return Failure(err, ExitStatus::UnexpectedException, "an exception that is not a standard exception");
     }
-    return ExitStatus::UnexpectedException;
 }
 
 }  // namespace VxHost

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string_view>
 
 namespace VxHost {
 
@@ -23,6 +24,9 @@ constexpr ExitStatus StoppedBySignal(int signal) noexcept { return static_cast<E
 constexpr int ProcessExitCode(ExitStatus status) noexcept { return static_cast<int>(status); }
 static_assert(ProcessExitCode(ExitStatus::UnexpectedException) < ProcessExitCode(StoppedBySignal(1)),
               "vxhost's own statuses are told apart from those of a stop signal");
+
+// Writes the one "vxhost: <message>" line of a failure to err, and gives the failure's status.
+ExitStatus Failure(std::ostream& err, ExitStatus status, std::string_view message);
 
 // Runs a command; an exception that leaves it is written to err as one "vxhost: " line and gives
 // UnexpectedException.

@@ -10,8 +10,7 @@ ExitStatus RunInfo(const std::string& pluginPath, std::ostream& out, std::ostrea
     PluginLibrary plugin;
     std::string error;
     if (!plugin.Open(pluginPath, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitStatus::PluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
     auto app = Vx::VxMake<HostApplication>(err);
     InstalledServices services(*app);

@@ -38,15 +38,13 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     try {
         scenario = LoadScenario(args.scenario);
     } catch (const InputError& e) {
-        err << "vxhost: " << e.what() << "\n";
-        return ExitStatus::InvalidInput;
+        return Failure(err, ExitStatus::InvalidInput, e.what());
     }
 
     PluginLibrary plugin;
     std::string error;
     if (!plugin.Open(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitStatus::PluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
 
     // The data folder as the plug-in is told it: absolute, without a final separator.
@@ -63,8 +61,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     const StopSignals stopSignals;
 
     if (!plugin.Start(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitStatus::PluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
     out << "vxhost: " << (scenario.name.empty() ? args.scenario : scenario.name) << " with "
         << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << ", data folder "

@@ -63,8 +63,7 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
             static_cast<void>(cli.exit(e, std::cout, std::cerr));  // its code is 0 for help
             return ExitStatus::Success;
         }
-        std::cerr << "vxhost: " << UsageMessage(cli, e) << "\n";
-        return ExitStatus::InvalidInput;
+        return VxHost::Failure(std::cerr, ExitStatus::InvalidInput, UsageMessage(cli, e));
     }
     run.progress = Platform::IsTerminal(stdout);
 
