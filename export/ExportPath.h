@@ -11,7 +11,7 @@ inline std::atomic<bool> unmade{false};  // the last start of logging could not 
 }
 
 // Whether the last start of logging could not make its export folder: one load, for every record.
-inline bool ExportFolderUnmade() noexcept { return ExportFolderState::unmade.load(std::memory_order_relaxed); }
+[[nodiscard]] inline bool ExportFolderUnmade() noexcept { return ExportFolderState::unmade.load(std::memory_order_relaxed); }
 
 // Raises std::ios_base::failure naming the export folder that could not be made and the system's
 // reason (with that OS error code), when the file lies in it and it still is not a directory, so

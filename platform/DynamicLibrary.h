@@ -15,9 +15,9 @@ public:
     ~DynamicLibrary();
 
     // Loads the library at path (UTF-8). Returns false and fills error with the loader's reason.
-    bool Load(const std::string& path, std::string& error);
+    [[nodiscard]] bool Load(const std::string& path, std::string& error);
     // The address of a symbol, or null with the loader's reason in error.
-    void* Find(const std::string& symbol, std::string& error) const;
+    [[nodiscard]] void* Find(const std::string& symbol, std::string& error) const;
     void Unload() noexcept;
     bool IsLoaded() const noexcept { return handle_ != nullptr; }
 

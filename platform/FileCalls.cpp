@@ -53,7 +53,7 @@ bool NamesDevice(const NativePath& path) {
 
 // 0 when the handle is a regular file on disk and no reparse point; with link set, also whether it
 // is a symbolic link (then not a file in itself).
-int CheckRegularFile(HANDLE h, bool* link) {
+[[nodiscard]] int CheckRegularFile(HANDLE h, bool* link) {
     if (GetFileType(h) != FILE_TYPE_DISK) return NotRegularFile;
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return LastError();
@@ -228,7 +228,7 @@ std::atomic<bool> statxNeedsEmptyPath{false};
 // nothing else where the system allows: a look at the file's times has the kernel (multigrain
 // timestamps) give the next write a fine-grained time, which on a journalling file system costs an
 // inode update with every record.
-int TypeAndLength(int fd, mode_t& type, std::uint64_t& length) noexcept {
+[[nodiscard]] int TypeAndLength(int fd, mode_t& type, std::uint64_t& length) noexcept {
 #if defined(__linux__) && defined(STATX_TYPE)
     constexpr unsigned Wanted = STATX_TYPE | STATX_SIZE;
     struct statx sx;  // filled whole by a statx that succeeds
@@ -299,7 +299,7 @@ rlim_t FileSizeLimit() noexcept {
 // Why the OS took only part of a write without saying so: the process's file-size limit reached
 // (the kernel would answer a second write with SIGXFSZ), or a file system without a free block.
 // 0 when neither holds.
-int ShortWriteReason(int fd) noexcept {
+[[nodiscard]] int ShortWriteReason(int fd) noexcept {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     const rlim_t limit = FileSizeLimit();
     if (end >= 0 && limit != RLIM_INFINITY && static_cast<rlim_t>(end) >= limit) return EFBIG;

@@ -26,7 +26,7 @@ bool IsSeparator(char16_t c) noexcept { return c == u'/'; }
 bool HoldsNul(std::u16string_view path) noexcept { return path.find(u'\0') != std::u16string_view::npos; }
 
 // The kind of a path, or the OS error code when the system cannot tell.
-int Kind(std::u16string_view path, PathKind& kind) {
+[[nodiscard]] int Kind(std::u16string_view path, PathKind& kind) {
     if (HoldsNul(path)) {
         kind = PathKind::Missing;
         return 0;

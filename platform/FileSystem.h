@@ -21,26 +21,26 @@ NativePath ToNativePath(std::u16string_view path);
 // cannot name a file (an embedded NUL) gives false. Raises std::ios_base::failure when the system
 // cannot tell (no permission to look, I/O error): a caller that would create the file must not
 // take "cannot tell" for "missing" and empty a file that is there.
-bool FileExists(std::u16string_view path);
-bool FileExists(const NativePath& path);
+[[nodiscard]] bool FileExists(std::u16string_view path);
+[[nodiscard]] bool FileExists(const NativePath& path);
 
 // What a path names, following links: Missing, EmptyFile, File or Directory. Raises like FileExists
 // when the system cannot tell.
-PathKind FileKind(const NativePath& path);
+[[nodiscard]] PathKind FileKind(const NativePath& path);
 inline bool IsFile(PathKind kind) noexcept { return kind == PathKind::File || kind == PathKind::EmptyFile; }
 
 // Whether a directory of that name exists, following links; false also when the system cannot tell.
-bool DirectoryExists(std::u16string_view path);
+[[nodiscard]] bool DirectoryExists(std::u16string_view path);
 
 // Creates the directory and every missing parent; final separators are ignored. Returns whether
 // the directory exists afterwards.
-bool ForceDirectories(std::u16string_view path);
+[[nodiscard]] bool ForceDirectories(std::u16string_view path);
 // The same, returning 0 when the directory exists afterwards, else the OS error code of its
 // creation, or of its parent's when it failed for want of the parent (an empty name or one holding
 // NUL: the invalid-name code).
-int MakeDirectories(std::u16string_view path);
+[[nodiscard]] int MakeDirectories(std::u16string_view path);
 
 // Removes a file; returns 0 or the OS error code.
-int RemoveFile(std::u16string_view path) noexcept;
+[[nodiscard]] int RemoveFile(std::u16string_view path) noexcept;
 
 }  // namespace Platform

@@ -14,7 +14,7 @@ bool StandardInputIsTerminal() noexcept;
 
 // Lets a terminal stream act on escape sequences (cursor movement, erasing); a Windows console
 // needs to be told, other terminals always do. Returns whether the stream takes them.
-bool EnableEscapeSequences(std::FILE* stream) noexcept;
+[[nodiscard]] bool EnableEscapeSequences(std::FILE* stream) noexcept;
 
 // Whether every character of UTF-8 text written to a terminal stream shows: on POSIX when the
 // environment's character set is UTF-8; on a Windows console always, since WriteText (ConsoleText.h)

@@ -39,8 +39,10 @@ void TextFile::CloseRemovingIfCreatedAndEmpty(const FileCalls& calls) noexcept {
     std::uint64_t length = 1;
     const bool remove = created_ && calls.size(handle_, length) == 0 && length == 0;
     const bool removed = remove && calls.unlink(native_) == 0;
-    calls.close(handle_);
-    if (remove && !removed) calls.unlink(native_);
+    // The write's failure is what the caller reports; a close or removal that fails as well adds
+    // nothing it could act on.
+    static_cast<void>(calls.close(handle_));
+    if (remove && !removed) static_cast<void>(calls.unlink(native_));
 }
 
 void TextFile::Assign(std::u16string_view name, unsigned codePage) {
@@ -169,7 +171,8 @@ int TextFile::WriteBuffer(const FileCalls& calls) {
 void TextFile::CutBack(const FileCalls& calls, std::size_t taken) noexcept {
     std::uint64_t end = 0, length = 0;
     if (calls.position(handle_, end) != 0 || calls.size(handle_, length) != 0) return;
-    if (end == length && end >= taken) calls.truncate(handle_, end - taken);
+    // Best effort: the failed write is reported either way.
+    if (end == length && end >= taken) static_cast<void>(calls.truncate(handle_, end - taken));
 }
 
 void TextFile::Close() {

@@ -72,9 +72,9 @@ public:
 private:
     void Open(OpenMode mode, const char* operation);
     void RequireOpen(const char* operation) const;
-    int WriteBuffer(const FileCalls& calls);
+    [[nodiscard]] int WriteBuffer(const FileCalls& calls);
     void CutBack(const FileCalls& calls, std::size_t taken) noexcept;
-    int HoldEmpty(const FileCalls& calls, std::uint64_t& length, bool& gone);
+    [[nodiscard]] int HoldEmpty(const FileCalls& calls, std::uint64_t& length, bool& gone);
     void CloseRemovingIfCreatedAndEmpty(const FileCalls& calls) noexcept;
     void WriteConvertedAscii(std::string_view ascii);
 

@@ -89,9 +89,9 @@ void CutTornLastLine(std::u16string_view path, std::u16string_view headerLine) n
             const Search found = EndOfLastLine(calls, handle, from, length - 1, cut);
             if ((found == Search::Found || (found == Search::None && from == headerEnd)) &&
                 StillEndsAt(calls, handle, length))
-                calls.truncate(handle, cut);
+                static_cast<void>(calls.truncate(handle, cut));  // best effort, as the whole mending
         }
-        calls.close(handle);
+        static_cast<void>(calls.close(handle));  // a close that fails undoes no cut
     } catch (...) {
         // Converting the name can only fail for want of memory; the next write reports what is wrong.
     }

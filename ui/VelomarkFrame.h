@@ -26,7 +26,7 @@ using PLogStatus = TLogStatus*;
 
 // The status an entry's data holds, any non-zero byte being True; none when the data is absent or
 // shorter than two bytes (such an entry is malformed). Reads no byte beyond size.
-inline std::optional<TLogStatus> LogStatusOf(const void* data, std::int32_t size) noexcept {
+[[nodiscard]] inline std::optional<TLogStatus> LogStatusOf(const void* data, std::int32_t size) noexcept {
     if (!data || size < 2) return std::nullopt;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     return TLogStatus{bytes[0] != 0, bytes[1] != 0};

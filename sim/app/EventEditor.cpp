@@ -173,7 +173,7 @@ struct Editing {
     std::ostream& out;
     std::ostream& err;
 
-    int Run() {
+    ExitStatus Run() {
         const ScenarioEventDef& def = scenario.scenario->events[index];
         const Vx::VxPtr<SimEvent> event = MakeSimEvent(def);
         const std::vector<SimEvent::Entry> before = event->Entries();
@@ -189,7 +189,7 @@ struct Editing {
             std::function<void()> run;
             ~OnExit() { run(); }
         } closeOnExit{closeEditor};
-        if (app.Errors().Count() > 0) return ExitCallbackRaised;
+        if (app.Errors().Count() > 0) return ExitStatus::CallbackRaised;
 
         std::vector<std::string> captions;
         for (int i = 0; i < editor.Pages().PageCount(); ++i) captions.push_back(Platform::ToUtf8(editor.Pages().Pages(i)->Caption()));
@@ -204,21 +204,21 @@ struct Editing {
         }
         if (!args.select) {
             out << "Nothing picked (no --select): " << args.scenario << " is left as it was\n";
-            return 0;
+            return ExitStatus::Success;
         }
         if (lists.size() != 1) {
-            err << "vxhost: --select needs one list on the plug-ins' pages; there " << (lists.size() == 0 ? "is none" : "are several")
-                << "\n";
-            return ExitInvalidInput;
+            return Failure(err, ExitStatus::InvalidInput,
+                           std::string("--select needs one list on the plug-ins' pages; there ") +
+                               (lists.empty() ? "is none" : "are several"));
         }
         Widgets::TComboBox& list = *lists.front();
         const std::u16string item = Platform::FromUtf8(*args.select);
         if (std::find(list.Items().begin(), list.Items().end(), item) == list.Items().end()) {
             std::vector<std::string> items;
             for (const auto& i : list.Items()) items.push_back(Quoted(i));
-            err << "vxhost: the list " << Platform::ToUtf8(list.Name()) << " has no item \"" << *args.select
-                << "\"; its items are: " << Join(items) << "\n";
-            return ExitInvalidInput;
+            return Failure(err, ExitStatus::InvalidInput,
+                           "the list " + Platform::ToUtf8(list.Name()) + " has no item \"" + *args.select +
+                               "\"; its items are: " + Join(items));
         }
 
         // The user picks the item on the shown editor and confirms with OK.
@@ -230,10 +230,10 @@ struct Editing {
             app.Errors().Guard("picking " + Quoted(item) + " in " + Platform::ToUtf8(list.Name()),
                                [&] { result = editor.Form().ShowModal(); });
         }
-        if (app.Errors().Count() > 0 || result != Widgets::mrOk) return ExitCallbackRaised;
+        if (app.Errors().Count() > 0 || result != Widgets::mrOk) return ExitStatus::CallbackRaised;
         out << "Picked " << Quoted(item) << "\n";
         closeEditor();
-        if (app.Errors().Count() > 0) return ExitCallbackRaised;
+        if (app.Errors().Count() > 0) return ExitStatus::CallbackRaised;
 
         const std::vector<SimEvent::Entry> after = event->Entries();
         std::vector<std::string> shown;
@@ -246,57 +246,53 @@ struct Editing {
         const auto same = [](const SimEvent::Entry& a, const SimEvent::Entry& b) { return a.name == b.name && a.data == b.data; };
         if (std::equal(before.begin(), before.end(), after.begin(), after.end(), same)) {
             out << "The entries are as they were: " << args.scenario << " is left as it was\n";
-            return 0;
+            return ExitStatus::Success;
         }
         try {
             ReplaceFileContent(Utf8Path(args.scenario), WithEntries(text, index, after));
         } catch (const std::exception& e) {
-            err << "vxhost: cannot save " << args.scenario << ": " << e.what() << "; the file is left as it was\n";
-            return ExitCallbackRaised;
+            return Failure(err, ExitStatus::CallbackRaised,
+                           "cannot save " + args.scenario + ": " + e.what() + "; the file is left as it was");
         }
         out << "Saved " << args.scenario << "\n";
-        return 0;
+        return ExitStatus::Success;
     }
 };
 
 }  // namespace
 
-int RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err) {
+ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err) {
     Scenario scenario;
     std::string text;
     try {
         scenario = LoadScenario(args.scenario);
         text = ReadWholeFile(args.scenario);
     } catch (const InputError& e) {
-        err << "vxhost: " << e.what() << "\n";
-        return ExitInvalidInput;
+        return Failure(err, ExitStatus::InvalidInput, e.what());
     }
     std::string message;
     const std::optional<std::size_t> index = FindEvent(scenario, args.event, message);
     if (!index) {
-        err << "vxhost: " << message << "\n";
-        return ExitInvalidInput;
+        return Failure(err, ExitStatus::InvalidInput, message);
     }
 
     PluginLibrary plugin;
     std::string error;
     if (!plugin.Open(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitPluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
-    auto app = Vx::VxMake<HostApplication>();
+    auto app = Vx::VxMake<HostApplication>(err);
     InstalledServices services(*app);
     if (!plugin.Start(args.plugin, error)) {
-        err << "vxhost: " << error << "\n";
-        return ExitPluginLoadFailed;
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
     out << "vxhost: event \"" << args.event << "\" of " << args.scenario << " in the event editor, with "
         << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << "\n";
 
-    const int status = Editing{args, scenario, text, *index, *app, out, err}.Run();
+    const ExitStatus status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
     app->Errors().ReportRepeats();
-    if (status == 0 && app->Errors().Count() > 0) return ExitCallbackRaised;
+    if (status == ExitStatus::Success && app->Errors().Count() > 0) return ExitStatus::CallbackRaised;
     return status;
 }
 

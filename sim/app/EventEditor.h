@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "sim/app/ExitStatus.h"
+
 namespace VxHost {
 
 struct EditArguments {
@@ -17,7 +19,7 @@ struct EditArguments {
     std::optional<std::string> select;  // the item to pick in the plug-in page's list
 };
 
-// Returns the exit status: 0, or one of ExitStatus.h.
-int RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err);
+// Writes what it shows to out and each failure as one "vxhost: " line to err.
+ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err);
 
 }  // namespace VxHost

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "sim/app/ExitStatus.h"
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
@@ -38,7 +40,7 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
         case CTRL_SHUTDOWN_EVENT: signal = ConsoleClosed; break;
         default: return FALSE;
     }
-    if (SecondRequest(signal)) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(StopSignals::ExitStatus(signal)));
+    if (SecondRequest(signal)) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(ProcessExitCode(StoppedBySignal(signal))));
     // The system ends the process as soon as a close handler returns: this thread waits instead,
     // while the main thread finishes the drive and exits (within the system's few seconds).
     if (signal == ConsoleClosed) Sleep(INFINITE);

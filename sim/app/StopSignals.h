@@ -1,7 +1,8 @@
 // The requests to end vxhost that come from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C,
 // Ctrl-Break and the closing of the console window on Windows. The first one only asks: the drive
 // stops after its current step, driving ends, the plug-in is unloaded and the summary printed. A
-// second one ends the process at once.
+// second one ends the process at once. vxhost's exit status names the signal (StoppedBySignal of
+// ExitStatus.h).
 #pragma once
 
 namespace VxHost {
@@ -17,8 +18,6 @@ public:
     // The number of the first signal that asked to stop (Ctrl-Break counts as SIGBREAK, the closing
     // of the console as SIGHUP's 1), or 0 while none has.
     static int Received() noexcept;
-    // The exit status that tells the caller vxhost ended on that signal: 128 + its number.
-    static int ExitStatus(int signal) noexcept { return 128 + signal; }
 };
 
 // A write beyond the file-size limit fails with its error instead of killing the process, so that

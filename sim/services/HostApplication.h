@@ -19,6 +19,9 @@ public:
         Vx::TMethod method;
     };
 
+    // An exception out of the plug-in is reported on reports.
+    explicit HostApplication(std::ostream& reports = std::cerr) : errors_(reports) {}
+
     const std::vector<EventHandler>& EventHandlers() const noexcept { return handlers_; }
     const std::vector<Vx::TWaypointCommandAttribute>& WaypointCommands() const noexcept { return commands_; }
     bool HasWaypointCommand(const std::u16string& name) const;

@@ -11,14 +11,14 @@ namespace VxHost {
 class PluginLibrary {
 public:
     // Loads the library and finds its three routines; false with a one-line reason otherwise.
-    bool Open(const std::string& path, std::string& error);
+    [[nodiscard]] bool Open(const std::string& path, std::string& error);
 
     Vx::TRegisterUserPluginRoutine* RegisterUserPlugin = nullptr;
     Vx::TLoadPluginRoutine* LoadPlugin = nullptr;
     Vx::TUnloadPluginRoutine* UnloadPlugin = nullptr;
 
     // RegisterUserPlugin, then LoadPlugin; false with a one-line reason when LoadPlugin raised.
-    bool Start(const std::string& path, std::string& error);
+    [[nodiscard]] bool Start(const std::string& path, std::string& error);
     std::u16string title, version, vendor;  // as RegisterUserPlugin gave them
 
 private:

@@ -119,7 +119,9 @@ void TerminalDialogs::RunModal(Widgets::TForm& form) {
     bool interrupted = false;
     {
         Platform::RawKeyboard keyboard;
-        Platform::EnableEscapeSequences(out_);
+        // Drawn either way: a console that takes no sequences shows the picture garbled, but the keys
+        // still answer the dialog.
+        static_cast<void>(Platform::EnableEscapeSequences(out_));
         Screen screen(out_);
         try {
             Answer(form, keyboard, screen, interrupted);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #if defined(_WIN32)
 #  include <process.h>
@@ -177,6 +178,21 @@ std::vector<std::string> SplitColumns(const std::string& line) {
         start = comma + 1;
     }
 }
+
+std::string FailedRecordReason(const std::string& output, const std::filesystem::path& logFolder,
+                               const std::string& operation) {
+    const std::string start = "vxhost: log report: the plug-in raised: " + operation + " \"" + (logFolder / "Log_").string();
+    const std::string end = ".csv\": ";
+    for (std::size_t at = 0; at < output.size();) {
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        const std::size_t reason = line.find(end);
+        if (line.starts_with(start) && reason != std::string::npos) return line.substr(reason + end.size());
+        at += line.size() + 1;
+    }
+    return "";
+}
+
+std::string SystemReason(int code) { return std::error_code(code, std::system_category()).message(); }
 
 nlohmann::json SmallDrive() {
     return nlohmann::json::parse(R"({

@@ -46,6 +46,13 @@ std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder)
 // The lines of a file, without their line breaks.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
 std::vector<std::string> SplitColumns(const std::string& line);
+// The system's reason in the first report of a record that failed in a file of logFolder, for the
+// operation: the line "vxhost: log report: the plug-in raised: <operation> "<logFolder>/Log_....csv":
+// <reason>". "" when output holds no such line.
+std::string FailedRecordReason(const std::string& output, const std::filesystem::path& logFolder,
+                               const std::string& operation);
+// The message the system gives for an OS error code ("File too large" for EFBIG).
+std::string SystemReason(int code);
 
 // A small valid drive: road "Main" (two lanes, 1000 m), the driven car (id 1) at 20 m/s, 10 steps
 // per second for 1 second. Tests add to it.

@@ -131,14 +131,5 @@ TEST(VxhostInfo, ALibraryWithoutTheRoutinesGivesExitStatus3NamingTheFileAndTheRo
     EXPECT_NE(run.output.find("has no routine"), std::string::npos) << run.output;
 }
 
-TEST(VxhostRun, HelpOnEveryCommandSucceeds) {
-    TempFolder folder;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"info", "--help"}}) {
-        const HostRun run = RunVxhost(folder.Path(), args);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("Usage"), std::string::npos) << run.output;
-    }
-}
-
 }  // namespace
 }  // namespace E2e

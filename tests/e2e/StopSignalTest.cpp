@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <regex>
 #include <string>
@@ -151,6 +152,8 @@ TEST_F(StopSignal, AFileSizeLimitFailsRecordsWithoutKillingVxhost) {
     folder_.Write("drive.json", s.dump());
     const HostRun run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, "ulimit -f 20 && ");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(FailedRecordReason(run.output, folder_.Path() / "data" / "Log", "write to"), SystemReason(EFBIG))
+        << run.output;
     EXPECT_NE(run.output.find("Drive finished: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Exceptions from the plug-in: 0\n"), std::string::npos) << run.output;
 }

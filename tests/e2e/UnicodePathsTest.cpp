@@ -68,7 +68,7 @@ TEST_P(UnicodePaths, ScenarioPluginAndDataFolderInTheFolder) {
 TEST_P(UnicodePaths, AMissingPluginIsNamedInFull) {
     const std::filesystem::path plugin = In("plugin") / "missing.dll";
     const HostRun info = RunVxhost(folder_.Path(), {"info", "--plugin", Text(plugin)});
-    EXPECT_NE(info.exitCode, 0);
+    EXPECT_EQ(info.exitCode, 3) << info.output;
     EXPECT_NE(info.output.find("cannot load plug-in " + Text(plugin)), std::string::npos) << info.output;
 }
 

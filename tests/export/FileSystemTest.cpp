@@ -58,7 +58,7 @@ TEST_F(FileSystemTest, AnExistenceTestTheSystemCannotAnswerRaisesRatherThanSayin
     ExportTests::ScopedFaultyFileCalls faulty;
     ExportTests::ScopedFaultyFileCalls::faults().statError = ExportTests::AccessDenied;
     try {
-        Platform::FileExists(Path("file"));
+        static_cast<void>(Platform::FileExists(Path("file")));  // only the raise is looked for
         ADD_FAILURE() << "no exception";
     } catch (const std::ios_base::failure& e) {
         EXPECT_EQ(e.code().value(), ExportTests::AccessDenied);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -74,6 +75,7 @@ TEST_F(HostileFolderThroughTheHost, FifosAtTheNamesEndNoDriveAndReceiveNothing) 
     ASSERT_NE(run.exitCode, 124) << "the drive hung on a FIFO";
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    EXPECT_EQ(E2e::FailedRecordReason(run.output, log, "open for appending"), E2e::SystemReason(ENXIO)) << run.output;
     for (const std::string& name : names) EXPECT_TRUE(fs::is_fifo(log / name)) << name;
 }
 
@@ -84,6 +86,7 @@ TEST_F(HostileFolderThroughTheHost, LinksThatLeadNowhereCreateNothingWhereTheyPo
     const HostRun run = Run();
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    EXPECT_EQ(E2e::FailedRecordReason(run.output, log, "create"), E2e::SystemReason(EEXIST)) << run.output;
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "a link's target was created";
 }
 
@@ -115,6 +118,7 @@ TEST_F(HostileFolderThroughTheHost, AFileSizeLimitEndsNoHostAndLeavesOnlyWholeLi
     ASSERT_NE(run.exitCode, -1) << "vxhost was ended by a signal: " << run.output;
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_GT(ExceptionsReported(run), 0) << run.output;
+    EXPECT_EQ(E2e::FailedRecordReason(run.output, log, "write to"), E2e::SystemReason(EFBIG)) << run.output;
     const auto files = E2e::CsvFiles(log);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_LE(fs::file_size(files[0]), 64u * 1024u);

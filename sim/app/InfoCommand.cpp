@@ -1,0 +1,33 @@
+#include "sim/app/InfoCommand.h"
+
+#include "platform/Utf.h"
+#include "sim/services/HostApplication.h"
+#include "sim/services/PluginLibrary.h"
+
+namespace VxHost {
+
+ExitStatus RunInfo(const std::string& pluginPath, std::ostream& out, std::ostream& err) {
+    PluginLibrary plugin;
+    std::string error;
+    if (!plugin.Open(pluginPath, error)) {
+        return Failure(err, ExitStatus::PluginLoadFailed, error);
+    }
+    auto app = Vx::VxMake<HostApplication>(err);
+    InstalledServices services(*app);
+
+    std::u16string title, version, vendor;
+    plugin.RegisterUserPlugin(title, version, vendor);
+    out << "Title:   " << Platform::ToUtf8(title) << "\n"
+        << "Version: " << Platform::ToUtf8(version) << "\n"
+        << "Vendor:  " << Platform::ToUtf8(vendor) << "\n";
+
+    plugin.LoadPlugin();
+    out << "Loaded: " << app->EventHandlers().size() << " event handlers, " << app->WaypointCommands().size()
+        << " waypoint commands registered\n";
+    plugin.UnloadPlugin();
+    out << "Unloaded: " << app->EventHandlers().size() << " event handlers, " << app->WaypointCommands().size()
+        << " waypoint commands left\n";
+    return ExitStatus::Success;
+}
+
+}  // namespace VxHost
