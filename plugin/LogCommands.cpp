@@ -36,11 +36,11 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
 }
 
 void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray& commands) {
-    // A scenario's own events steer logging while it runs. p_Scenario_Running and p_Logging are written by
-    // handlers that may run at the same time as this one, hence the atomic reads.
+    // A scenario's own events steer logging while it runs. p_Scenario_Running and p_Logging are read
+    // atomically: their writers may run meanwhile (VxEvents.h).
     if (std::atomic_ref(p_Scenario_Running).load()) return;
 
-    // Each link is asked afresh; a host without a main form or driving context has nobody driving.
+    // Each link is asked afresh; a missing one means nobody drives (IVxMainForm).
     const auto drivingContext = [this]() -> Vx::VxPtr<Vx::IVxDrivingContext> {
         const Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm();
         return mainForm ? mainForm->GetDrivingContext() : nullptr;
