@@ -20,6 +20,7 @@ VXSDK_API extern VxPtr<IVxUnknown> ApplicationServices;
 
 // Base of plug-in objects. Wiring belongs in AfterConstruction and unwiring in BeforeDestruction:
 // Create and Free call them outside the constructor and destructor, so they reach the derived class.
+// The object Create returns is the caller's until Free takes it back.
 class VXSDK_API TVxPluginClass {
 public:
     TVxPluginClass();

@@ -5,8 +5,7 @@
 // Threads: 56, 57, 58, 70 and 101 come one at a time, on the step thread, and the log server's
 // reports never come while one runs. 148 may come on any thread, also while one of those runs, so
 // what its handler shares with theirs needs atomics or a lock. 99 and 100 come on the user-interface
-// thread.
-// vxhost fires all on its one thread; within a step 148, then 57, 101, 58, 56, then 70.
+// thread. vxhost fires all on its one thread; within a step 148, then 57, 101, 58, 56, then 70.
 #pragma once
 
 #include <cstdint>

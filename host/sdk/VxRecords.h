@@ -1,6 +1,6 @@
 // Plain records that cross between the host and its plug-ins. Host and plug-in are built apart, so
-// each record's size and field offsets are checked below it; the ones holding a std::u16string
-// (32 bytes in libstdc++, which both sides use) hold on x86-64 Linux and Windows alike.
+// each record's size and field offsets are checked below it, as x86-64 Linux and Windows both lay
+// them out; a std::u16string counts at the 32 bytes of libstdc++, which both sides are built with.
 #pragma once
 
 #include <algorithm>
@@ -20,8 +20,8 @@ namespace Vx {
 struct IVxObject;
 
 // A waypoint command as a plug-in offers it: its name and the host's own fields. Plain bytes, so
-// that a plug-in can clear the whole record before it fills it.
-// RegisterWaypointCommand takes a copy, so the plug-in may reuse the record at once.
+// that a plug-in can clear the whole record before it fills it. RegisterWaypointCommand takes a
+// copy, so the plug-in may reuse the record at once.
 struct TWaypointCommandAttribute {
     static constexpr std::size_t NameCapacity = 32;  // characters, the terminating NUL included
     char16_t Name[NameCapacity];
