@@ -4,7 +4,7 @@ namespace VelomarkPluginMain {
 
 namespace {
 
-// Each link is asked afresh; a host without a main form or driving context has nobody driving.
+// Each link is asked afresh; a missing one means nobody drives (IVxMainForm).
 Vx::VxPtr<Vx::IVxDrivingContext> AskDrivingContext(Vx::IVxApplicationServices& app) {
     const Vx::VxPtr<Vx::IVxMainForm> mainForm = app.GetMainForm();
     return mainForm ? mainForm->GetDrivingContext() : nullptr;

@@ -37,8 +37,8 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
 }
 
 void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray& commands) {
-    // A scenario's own events steer logging while it runs. p_Scenario_Running and p_Logging are written by
-    // handlers that may run at the same time as this one, hence the atomic reads.
+    // A scenario's own events steer logging while it runs. p_Scenario_Running and p_Logging are read
+    // atomically: their writers may run meanwhile (VxEvents.h).
     if (std::atomic_ref(p_Scenario_Running).load()) return;
 
     // Nobody driving, or the driven instance gone between the asks: no command is ours to carry out.

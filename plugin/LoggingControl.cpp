@@ -12,8 +12,8 @@
 
 namespace VelomarkPluginMain {
 
-// p_Logging and p_Scenario_Running are read by ActivateWayPointCommand, which the host may run at the
-// same time as TimeStep and the notifications; their writers therefore store them atomically.
+// p_Logging and p_Scenario_Running are stored atomically: ActivateWayPointCommand reads them on
+// event 148's thread (VxEvents.h).
 void TVelomarkPlugin::BeginLogging() {
     static_assert(std::is_same_v<Vx::MethodTraits<&TVelomarkPlugin::OnInstanceLog>::Signature, Vx::TLogCallback>,
                   "OnInstanceLog does not take the log server's arguments");
@@ -37,7 +37,7 @@ void TVelomarkPlugin::EndLogging() {
     // Empty after a start that failed before its listeners were added.
     if (!p_onLogMethod.empty()) logServer->RemoveLogListeners(p_onLogMethod);
     p_onLogMethod.clear();
-    // The log server matches the callback by value, so a freshly built one stops what StartLog started.
+    // A freshly built callback stops what StartLog started (IVxLogServer).
     logServer->StopLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this));
     std::atomic_ref(p_Logging).store(false);
 }
@@ -69,8 +69,8 @@ void TVelomarkPlugin::TimeStep(double) {
     if (taken & ShowProfile) {
         if (const Vx::VxPtr<Vx::IVxMainForm> mainForm = p_KivraApplication->GetMainForm()) {
             mainForm->EnterModalState();
-            // A host left in modal state would stop answering its user, so the state is left on every way
-            // out, on the main form asked for now or, when the host yields none, on the one that entered it.
+            // The state is left on every way out (IVxMainForm), on the main form asked for now or, when the
+            // host yields none, on the one that entered it.
             const auto leaveModalState = [this, &mainForm] {
                 Vx::VxPtr<Vx::IVxMainForm> again;
                 try {

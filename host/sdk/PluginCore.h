@@ -13,12 +13,14 @@
 
 namespace Vx {
 
-// The host installs its application services here before it loads a plug-in; plug-ins query it for
-// IVxApplicationServices.
+// The host installs its application services here before it loads a plug-in and empties it after
+// unloading (vxhost); nil while none are installed. A plug-in queries it for IVxApplicationServices
+// at LoadPlugin and keeps its own reference.
 VXSDK_API extern VxPtr<IVxUnknown> ApplicationServices;
 
 // Base of plug-in objects. Wiring belongs in AfterConstruction and unwiring in BeforeDestruction:
 // Create and Free call them outside the constructor and destructor, so they reach the derived class.
+// The object Create returns is the caller's until Free takes it back.
 class VXSDK_API TVxPluginClass {
 public:
     TVxPluginClass();

@@ -1,6 +1,14 @@
 // The host's interfaces as plug-ins see them.
+//
+// Threads: events 56, 57, 58, 70 and 101 and the log server's reports come one at a time, on what
+// these comments call the step thread; event 148 may come on any thread, at the same time as those;
+// 99 and 100 come on the user-interface thread (VxEvents.h). vxhost makes every call on one thread.
+// Each method says where the plug-in calls it, so a host knows which it must answer from anywhere.
+// Ownership: a VxPtr returned is a reference of the caller's own; a pointer or reference handed
+// over is lent for the call, and whoever keeps the object beyond it keeps a VxPtr.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,23 +20,38 @@
 
 namespace Vx {
 
+// In the frame and unit of the getter that returns it (the scene's frame has Z up in vxhost).
 struct TVxVector3 {
     float X, Y, Z;
 };
+static_assert(sizeof(TVxVector3) == 12);
+static_assert(offsetof(TVxVector3, X) == 0);
+static_assert(offsetof(TVxVector3, Y) == 4);
+static_assert(offsetof(TVxVector3, Z) == 8);
+// Rates about the three axes, in the unit of the getter that returns it.
 struct TVxRotation3 {
     float Yaw, Pitch, Roll;
 };
-using TVxLightSet = std::uint32_t;  // bit i set: light i is on
+static_assert(sizeof(TVxRotation3) == 12);
+static_assert(offsetof(TVxRotation3, Yaw) == 0);
+static_assert(offsetof(TVxRotation3, Pitch) == 4);
+static_assert(offsetof(TVxRotation3, Roll) == 8);
+// Bit i set: light i is on; bits 0 to 16 are named, MainRed to LowBeam (docs/scenarios.md lists them).
+using TVxLightSet = std::uint32_t;
 
+// An instance of the scene.
 struct IVxObject : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x01}};
     using Base = IVxUnknown;
+    // Equal identities: the same instance. Any thread: event 148 compares the triggering object's
+    // with the driven instance's.
     virtual std::int64_t GetIdentity() = 0;
 
 protected:
     ~IVxObject() = default;
 };
 
+// A car instance's 3D model or its trailer; its name is asked on the step thread, in the log callback.
 struct IVxThreeDeeStudio : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x02}};
     using Base = IVxUnknown;
@@ -41,6 +64,7 @@ protected:
     ~IVxThreeDeeStudio() = default;
 };
 
+// A road; its name is asked on the step thread, in the log callback and when logging starts.
 struct IVxRoad : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x03}};
     using Base = IVxUnknown;
@@ -53,54 +77,61 @@ protected:
     ~IVxRoad() = default;
 };
 
+// A car instance. The plug-in asks the getters on the step thread, in its log callback, each at the
+// moment its value is written; GetRoad also when logging starts. Units as the names say or as noted.
 struct IVxCarInstance : IVxObject {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x04}};
     using Base = IVxObject;
 
-    virtual VxPtr<IVxThreeDeeStudio> GetModel() = 0;
-    virtual std::int32_t GetInstanceID() = 0;
-    virtual std::u16string GetDescription() = 0;
-    virtual TVxVector3 GetPosition() = 0;
+    virtual VxPtr<IVxThreeDeeStudio> GetModel() = 0;  // nil without a model
+    virtual std::int32_t GetInstanceID() = 0;  // vxhost: the scenario's id, as GetIdentity
+    virtual std::u16string GetDescription() = 0;  // empty when there is none
+    virtual TVxVector3 GetPosition() = 0;  // metres
+    // Radians (vxhost: yaw atan2 of the heading, pitch and roll atan of the road's two slopes).
     virtual double GetYawAngle() = 0;
     virtual double GetPitchAngle() = 0;
     virtual double GetRollAngle() = 0;
-    virtual TVxVector3 GetDirection() = 0;
-    virtual double GetRPM() = 0;
-    virtual std::int32_t GetGearNumber() = 0;
-    virtual TVxVector3 GetSpeedVector() = 0;
+    virtual TVxVector3 GetDirection() = 0;  // unit vector along the heading
+    virtual double GetRPM() = 0;  // revolutions per minute
+    virtual std::int32_t GetGearNumber() = 0;  // vxhost: 0 when standing, else 1 to 6
+    virtual TVxVector3 GetSpeedVector() = 0;  // m/s
     virtual double GetSpeedInKmPerHour() = 0;
     virtual double GetSpeedInMetresPerSecond() = 0;
-    virtual TVxVector3 GetLocalAcceleration() = 0;
-    virtual TVxRotation3 GetRotationalSpeed() = 0;
-    virtual TVxRotation3 GetRotationalAcceleration() = 0;
-    virtual double GetDistanceTravelled() = 0;
-    virtual double GetSteering() = 0;
-    virtual float GetSteeringVelocity() = 0;
-    virtual float GetTurningCurvature() = 0;
+    virtual TVxVector3 GetLocalAcceleration() = 0;  // m/s², in the car's frame (vxhost: X along, Y across)
+    virtual TVxRotation3 GetRotationalSpeed() = 0;  // rad/s
+    virtual TVxRotation3 GetRotationalAcceleration() = 0;  // rad/s²
+    virtual double GetDistanceTravelled() = 0;  // metres (vxhost: since the drive began)
+    virtual double GetSteering() = 0;  // on the host's own scale (vxhost: its keyframes' number)
+    virtual float GetSteeringVelocity() = 0;  // steering per second
+    virtual float GetTurningCurvature() = 0;  // 1/m
+    // Pedals, 0 released to 1 full (vxhost passes its keyframes' numbers unchecked).
     virtual double GetThrottle() = 0;
     virtual double GetBrake() = 0;
     virtual TVxLightSet GetLightState() = 0;
-    virtual bool GetAutomaticControl() = 0;
-    virtual double GetDragForce() = 0;
-    virtual double GetMass() = 0;
-    virtual double GetWheelBase() = 0;
-    virtual VxPtr<IVxThreeDeeStudio> GetTrailer() = 0;
+    virtual bool GetAutomaticControl() = 0;  // true: automatic, false: manual
+    virtual double GetDragForce() = 0;  // newtons
+    virtual double GetMass() = 0;  // kilograms
+    virtual double GetWheelBase() = 0;  // metres
+    virtual VxPtr<IVxThreeDeeStudio> GetTrailer() = 0;  // nil without a trailer
+    // The car's numbers for its trailer: radians, radians, metres (vxhost: 0 without a trailer).
     virtual double GetTrailerAngle() = 0;
     virtual double GetTrailerPitchAngle() = 0;
     virtual double GetTrailerWheelbase() = 0;
     virtual bool GetInIntersection() = 0;
-    virtual VxPtr<IVxRoad> GetRoad() = 0;
+    virtual VxPtr<IVxRoad> GetRoad() = 0;  // nil when the car is on no road
+    // Metres; offsets are positive to the right (vxhost). Asked also when the car is on no road.
     virtual double GetDistanceAlongRoad() = 0;
     virtual double GetDistanceToLeftBorder() = 0;
     virtual double GetDistanceToRightBorder() = 0;
     virtual double GetCarriagewayWidth() = 0;
     virtual double GetOffsetFromRoadCenter() = 0;
     virtual double GetOffsetFromLaneCenter() = 0;
+    // Rise per metre, along the road and to its right.
     virtual double GetRoadLongitudinalSlope() = 0;
     virtual double GetRoadLateralSlope() = 0;
-    virtual std::int32_t GetLaneNumber() = 0;
-    virtual TVxVector3 GetLaneDirection() = 0;
-    virtual float GetLaneCurvature() = 0;
+    virtual std::int32_t GetLaneNumber() = 0;  // vxhost: from 1, the leftmost lane in the road's direction
+    virtual TVxVector3 GetLaneDirection() = 0;  // unit vector
+    virtual float GetLaneCurvature() = 0;  // 1/m
     // The description written into the caller's text (see ReadName). These forms come after the
     // getters, so that the getters' order stays as it was.
     virtual void ReadDescription(TVxText& description) { description.Assign(GetDescription()); }
@@ -115,6 +146,7 @@ protected:
     ~IVxCarInstance() = default;
 };
 
+// A waypoint, lent with event 148; the plug-in does not ask its name.
 struct IVxWaypoint : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x05}};
     using Base = IVxUnknown;
@@ -127,6 +159,7 @@ protected:
     ~IVxWaypoint() = default;
 };
 
+// A scenario, lent with events 57 and 58; the plug-in does not ask its name.
 struct IVxScenarioClass : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x06}};
     using Base = IVxUnknown;
@@ -142,6 +175,8 @@ protected:
 struct IVxDrivingContext : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x07}};
     using Base = IVxUnknown;
+    // The instance the user drives; nil when nobody does (vxhost: after event 56). The answer may
+    // change between two calls. Any thread (event 148).
     virtual VxPtr<IVxObject> GetDrivenInstance() = 0;
 
 protected:
@@ -151,7 +186,10 @@ protected:
 struct IVxMainForm : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x08}};
     using Base = IVxUnknown;
+    // Nil when the host has no driving context: then nobody drives. Any thread (event 148).
     virtual VxPtr<IVxDrivingContext> GetDrivingContext() = 0;
+    // Bracket a plug-in's modal dialog, on the step thread. They nest; a host left in modal state
+    // would stop answering its user, so every enter needs its leave (vxhost counts a stray leave).
     virtual void EnterModalState() = 0;
     virtual void LeaveModalState() = 0;
 
@@ -159,13 +197,20 @@ protected:
     ~IVxMainForm() = default;
 };
 
-// The host's log server. While a callback is started it calls it (signature TLogCallback) for each
-// instance it reports; listeners are called the same way.
+// The host's log server. At every step while at least one callback is started, it reports each
+// instance that a started callback's options select to every started callback and every listener
+// (signature TLogCallback), each method once per instance even when it is in both sets; listeners
+// alone get nothing. Reports come on the step thread, never inside a call to the server (vxhost:
+// after the step's event 70). The plug-in calls it on the step thread and from UnloadPlugin.
+// Both sets match methods by value (TMethod), so a method built afresh stands for the one given.
 struct IVxLogServer : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x09}};
     using Base = IVxUnknown;
+    // Radius in metres (TLogExportOption). A callback already started keeps its first options and radius.
     virtual void StartLog(const TMethod& callback, TLogExportOptionSet options, double radius) = 0;
-    virtual void StopLog(const TMethod& callback) = 0;
+    virtual void StopLog(const TMethod& callback) = 0;  // one not started is ignored
+    // The array is lent for the call; the server keeps copies. Adding a method already there, or
+    // removing one that is not, changes nothing.
     virtual void AddLogListeners(std::span<const TMethod> listeners) = 0;
     virtual void RemoveLogListeners(std::span<const TMethod> listeners) = 0;
 
@@ -173,29 +218,43 @@ protected:
     ~IVxLogServer() = default;
 };
 
-// A scenario event and the plug-in entries it carries.
+// A scenario event and the plug-in entries it carries, in the order they were added. The plug-in
+// calls it on the user-interface thread, between events 99 and 100.
 struct IVxEvent : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x0A}};
     using Base = IVxUnknown;
-    virtual std::int32_t GetPluginEventCount() = 0;
+    virtual std::int32_t GetPluginEventCount() = 0;  // 0 when it carries none
+    // Index 0 to count - 1 (vxhost raises beyond). Data is the event's, valid while it keeps the entry.
     virtual PluginEventType GetPluginEvent(std::int32_t index) = 0;
+    // Appends an entry of size bytes at data, which may be null for none (vxhost raises for a negative
+    // size or null data with bytes). Whether the host copies them is its own (vxhost does), so data
+    // must outlive the entry.
     virtual void AddPluginEvent(const std::u16string& name, const void* data, std::int32_t size) = 0;
-    virtual void RemovePluginEvent(const std::u16string& name) = 0;
+    virtual void RemovePluginEvent(const std::u16string& name) = 0;  // every entry of the name; none is no error
 
 protected:
     ~IVxEvent() = default;
 };
 
+// The host's services, found through ApplicationServices (PluginCore.h). vxhost gives each nil or
+// empty answer below when it runs no drive (vxhost info).
 struct IVxApplicationServices : IVxUnknown {
     static constexpr TGUID IID{0x6A3F1C20, 0x41D2, 0x4E8B, {0x9C, 0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x0B}};
     using Base = IVxUnknown;
-    virtual VxPtr<IVxLogServer> GetLogServer() = 0;
+    virtual VxPtr<IVxLogServer> GetLogServer() = 0;  // nil when the host has none; asked at LoadPlugin
+    // From LoadPlugin and UnloadPlugin. The host calls the handler at each firing of the code, in
+    // registration order; unregistering takes back the first registration equal in code and method
+    // (by value), and one not registered is ignored.
     virtual void RegisterEventHandler(std::uint8_t eventCode, const TMethod& handler) = 0;
     virtual void UnregisterEventHandler(std::uint8_t eventCode, const TMethod& handler) = 0;
+    // From LoadPlugin and UnloadPlugin. The host copies the record; a command fires event 148 under
+    // its name. vxhost: a record of a name already there replaces it; an unknown name is ignored.
     virtual void RegisterWaypointCommand(const TWaypointCommandAttribute& command) = 0;
     virtual void UnregisterWaypointCommand(const std::u16string& name) = 0;
-    virtual VxPtr<IVxMainForm> GetMainForm() = 0;
-    virtual std::u16string GetDataFolder() = 0;  // no final separator
+    virtual VxPtr<IVxMainForm> GetMainForm() = 0;  // nil when the host has none; any thread (event 148)
+    // Without a final separator (vxhost: absolute); empty when the host has none. Step thread.
+    virtual std::u16string GetDataFolder() = 0;
+    // Nil when the host has none; the plug-in asks for one, on the step thread, before its dialog.
     virtual VxPtr<IVxUnknown> GetCurrentContext() = 0;
 
 protected:

@@ -2,6 +2,7 @@
 // pointers so that the host can store, compare and call them without knowing the class.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -9,13 +10,19 @@ namespace Vx {
 
 using TMethodCode = void (*)();
 
+// Equal when code and object are: a method built afresh from the same object and member stands for
+// one handed over earlier. The host keeps copies, so the object must live until the host has let
+// go of each (unregistered, stopped or removed).
 struct TMethod {
     TMethodCode Code = nullptr;
-    void* Data = nullptr;
+    void* Data = nullptr;  // the object; the host never owns it
 
     friend bool operator==(const TMethod&, const TMethod&) = default;
     explicit operator bool() const noexcept { return Code != nullptr; }
 };
+static_assert(sizeof(TMethod) == 16);
+static_assert(offsetof(TMethod, Code) == 0);
+static_assert(offsetof(TMethod, Data) == 8);
 
 template <auto Member>
 struct MethodTraits;

@@ -1,7 +1,10 @@
-// Plain records that cross between the host and its plug-ins.
+// Plain records that cross between the host and its plug-ins. Host and plug-in are built apart, so
+// each record's size and field offsets are checked below it, as x86-64 Linux and Windows both lay
+// them out; a std::u16string counts at the 32 bytes of libstdc++, which both sides are built with.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
@@ -17,14 +20,18 @@ namespace Vx {
 struct IVxObject;
 
 // A waypoint command as a plug-in offers it: its name and the host's own fields. Plain bytes, so
-// that a plug-in can clear the whole record before it fills it.
+// that a plug-in can clear the whole record before it fills it. RegisterWaypointCommand takes a
+// copy, so the plug-in may reuse the record at once.
 struct TWaypointCommandAttribute {
     static constexpr std::size_t NameCapacity = 32;  // characters, the terminating NUL included
     char16_t Name[NameCapacity];
     bool Enabled;
-    std::uint8_t HostFields[31];
+    std::uint8_t HostFields[31];  // the host's; a plug-in leaves them cleared
 };
 static_assert(sizeof(TWaypointCommandAttribute) == 96);
+static_assert(offsetof(TWaypointCommandAttribute, Name) == 0);
+static_assert(offsetof(TWaypointCommandAttribute, Enabled) == 64);
+static_assert(offsetof(TWaypointCommandAttribute, HostFields) == 65);
 static_assert(std::is_trivially_copyable_v<TWaypointCommandAttribute>);
 
 // Replaces the record's name; the unused characters of the field are cleared.
@@ -41,28 +48,38 @@ inline std::u16string WaypointCommandName(const TWaypointCommandAttribute& attr)
 }
 
 // One fired waypoint command: its name and the object that triggered it. The remaining fields
-// are the host's.
+// are the host's (vxhost: the waypoint's place in its road's list and its distance along the road,
+// in metres).
 struct WaypointCommandInfoType {
-    std::u16string CommandName;
-    VxPtr<IVxObject> TriggeringObject;
+    std::u16string CommandName;  // as registered
+    VxPtr<IVxObject> TriggeringObject;  // the instance that passed the waypoint; the array holds it
     std::int32_t WaypointIndex = 0;
     double DistanceAlongRoad = 0.0;
 };
+static_assert(sizeof(WaypointCommandInfoType) == 56);
+static_assert(offsetof(WaypointCommandInfoType, CommandName) == 0);
+static_assert(offsetof(WaypointCommandInfoType, TriggeringObject) == 32);
+static_assert(offsetof(WaypointCommandInfoType, WaypointIndex) == 40);
+static_assert(offsetof(WaypointCommandInfoType, DistanceAlongRoad) == 48);
 using WaypointCommandInfoArray = std::vector<WaypointCommandInfoType>;
 
 // Identity record that accompanies each report of the log server; byte 0 is the instance's kind.
 struct TLogInstanceIdInformation {
-    std::uint8_t Kind;
+    std::uint8_t Kind;  // vxhost: the kind the scenario gives the instance
     std::uint8_t Reserved[3];
-    std::int32_t InstanceIndex;
+    std::int32_t InstanceIndex;  // vxhost: the instance's place in the scene, from 0
 };
+static_assert(sizeof(TLogInstanceIdInformation) == 8);
 static_assert(offsetof(TLogInstanceIdInformation, Kind) == 0);
+static_assert(offsetof(TLogInstanceIdInformation, Reserved) == 1);
+static_assert(offsetof(TLogInstanceIdInformation, InstanceIndex) == 4);
 
-// The options of the log server, as bit numbers of TLogExportOptionSet.
+// The options of the log server, as bit numbers of TLogExportOptionSet. Without a driven instance
+// only leoAllInstances selects anything.
 enum class TLogExportOption : std::uint8_t {
     leoAllInstances = 0,  // every instance of the scene
     leoDrivenInstance = 1,  // the driven instance
-    leoWithinRadius = 2,  // instances within the radius of the driven instance
+    leoWithinRadius = 2,  // instances within the radius (metres) of the driven one's position, it included
 };
 
 // A set of TLogExportOption in one byte.
@@ -78,13 +95,18 @@ struct TLogExportOptionSet {
     friend constexpr bool operator==(TLogExportOptionSet, TLogExportOptionSet) = default;
 };
 static_assert(sizeof(TLogExportOptionSet) == 1);
+static_assert(offsetof(TLogExportOptionSet, Bits) == 0);
 
 // One plug-in entry of a scenario event: its name and the data the plug-in stored with it. Data
-// holds Size bytes (Data may be null when Size is 0).
+// holds Size bytes (Data may be null when Size is 0); they are the event's (IVxEvent::GetPluginEvent).
 struct PluginEventType {
     std::u16string Name;
     const void* Data = nullptr;
     std::int32_t Size = 0;
 };
+static_assert(sizeof(PluginEventType) == 48);
+static_assert(offsetof(PluginEventType, Name) == 0);
+static_assert(offsetof(PluginEventType, Data) == 32);
+static_assert(offsetof(PluginEventType, Size) == 40);
 
 }  // namespace Vx

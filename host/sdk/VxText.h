@@ -1,5 +1,6 @@
 // A text that a host writes into storage the caller provides, for getters asked often: texts of up
-// to InlineCapacity characters need no heap allocation, longer ones are kept in full.
+// to InlineCapacity characters need no heap allocation, longer ones are kept in full. The caller
+// owns it; a host writes it during the call and keeps nothing of it.
 #pragma once
 
 #include <algorithm>
@@ -30,5 +31,7 @@ private:
     std::size_t size_ = 0;
     std::u16string long_;  // keeps its room across texts longer than the inline buffer
 };
+// Its fields are its own, so only the size is checked here: the inline buffer, the length, the string.
+static_assert(sizeof(TVxText) == 168);
 
 }  // namespace Vx

@@ -20,9 +20,15 @@ struct TGUID {
         return true;
     }
 };
+static_assert(sizeof(TGUID) == 16);
+static_assert(offsetof(TGUID, D1) == 0);
+static_assert(offsetof(TGUID, D2) == 4);
+static_assert(offsetof(TGUID, D3) == 6);
+static_assert(offsetof(TGUID, D4) == 8);
 
 // Root of every host interface. QueryInterface adds a reference on success and leaves *out null on
-// failure; it never throws.
+// failure; it never throws. All three may be called on any thread: the plug-in holds and drops
+// references on event 148's thread too (VxImplements counts atomically).
 struct IVxUnknown {
     static constexpr TGUID IID{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
     virtual bool QueryInterface(const TGUID& iid, void** out) noexcept = 0;

@@ -1,5 +1,4 @@
-// The host's log server: while at least one callback is started it reports, at every step, the
-// instances that the started callbacks select, to every started callback and every listener.
+// The host's log server, as IVxLogServer describes it; the drive calls Report at every step.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,6 @@ class LogServer final : public Vx::VxImplements<Vx::IVxLogServer> {
 public:
     explicit LogServer(CallbackErrors& errors) : errors_(errors) {}
 
-    // Both sets match methods by value (code and object). Adding a method already there changes
-    // nothing, not even the options it was started with; removing one that is not there is ignored.
     void StartLog(const Vx::TMethod& callback, Vx::TLogExportOptionSet options, double radius) override;
     void StopLog(const Vx::TMethod& callback) override;
     void AddLogListeners(std::span<const Vx::TMethod> listeners) override;

@@ -1,7 +1,11 @@
 // The SDK's building blocks: counted references, interface queries, bound methods, records.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "PluginCore.h"
 #include "VxImplements.h"
@@ -117,6 +121,29 @@ TEST(TMethod, TrampolineCallsTheBoundObjectAndPairsCompareByCodeAndObject) {
     EXPECT_NE(addA, MakeMethod<&Counter::Sub>(&a));
 }
 
+// The bytes of a record, as the other side of the boundary finds them.
+template <class Record>
+std::vector<std::uint8_t> BytesOf(const Record& record) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(&record);
+    return std::vector<std::uint8_t>(first, first + sizeof record);
+}
+
+// The value of type T that starts offset bytes into bytes.
+template <class T>
+T ReadAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// The string that a record holds offset bytes from its start.
+template <class Record>
+const std::u16string& StringAt(const Record& record, std::size_t offset) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(&record) + offset;
+    return *std::launder(reinterpret_cast<const std::u16string*>(at));
+}
+
+// Each record is written through its fields and read back at the byte offsets the headers give.
 TEST(Records, HaveTheHostsLayout) {
     TWaypointCommandAttribute attr;
     std::memset(&attr, 0, sizeof attr);
@@ -127,6 +154,57 @@ TEST(Records, HaveTheHostsLayout) {
     EXPECT_EQ(TLogExportOptionSet::Of(TLogExportOption::leoAllInstances).Bits, 1);
     EXPECT_TRUE(TLogExportOptionSet{5}.Contains(TLogExportOption::leoWithinRadius));
     EXPECT_FALSE(TLogExportOptionSet{5}.Contains(TLogExportOption::leoDrivenInstance));
+
+    // The name in UTF-16 little-endian from byte 0, NUL after it; Enabled at 64; the host's bytes to 95.
+    attr.Enabled = true;
+    attr.HostFields[30] = 0xAB;
+    const std::vector<std::uint8_t> command = BytesOf(attr);
+    EXPECT_EQ(std::vector<std::uint8_t>(command.begin(), command.begin() + 4),
+              (std::vector<std::uint8_t>{0x2A, 0, 0x20, 0}));
+    EXPECT_EQ(ReadAt<char16_t>(command, 24), u'*');
+    EXPECT_EQ(ReadAt<char16_t>(command, 26), u'\0');
+    EXPECT_EQ(command[64], 1);
+    EXPECT_EQ(command.back(), 0xAB);
+
+    TLogInstanceIdInformation info{};
+    info.Kind = 7;
+    info.InstanceIndex = 0x01020304;
+    EXPECT_EQ(BytesOf(info), (std::vector<std::uint8_t>{7, 0, 0, 0, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(BytesOf(TLogExportOptionSet::Of(TLogExportOption::leoWithinRadius)), std::vector<std::uint8_t>{0x04});
+
+    // D1, D2 and D3 little-endian, then D4 as it is.
+    EXPECT_EQ(BytesOf(IVxObject::IID), (std::vector<std::uint8_t>{0x20, 0x1C, 0x3F, 0x6A, 0xD2, 0x41, 0x8B, 0x4E, 0x9C,
+                                                                  0x11, 0x2B, 0x7E, 0x50, 0x01, 0xA0, 0x01}));
+
+    Counter counter;
+    const TMethod method = MakeMethod<&Counter::Add>(&counter);
+    const std::vector<std::uint8_t> methodBytes = BytesOf(method);
+    EXPECT_EQ(ReadAt<TMethodCode>(methodBytes, 0), method.Code);
+    EXPECT_EQ(ReadAt<void*>(methodBytes, 8), &counter);
+
+    const std::vector<std::uint8_t> vector = BytesOf(TVxVector3{1.5f, -2.0f, 3.25f});
+    EXPECT_EQ(ReadAt<float>(vector, 0), 1.5f);
+    EXPECT_EQ(ReadAt<float>(vector, 4), -2.0f);
+    EXPECT_EQ(ReadAt<float>(vector, 8), 3.25f);
+    const std::vector<std::uint8_t> rotation = BytesOf(TVxRotation3{0.25f, -0.5f, 4.0f});
+    EXPECT_EQ(ReadAt<float>(rotation, 0), 0.25f);
+    EXPECT_EQ(ReadAt<float>(rotation, 4), -0.5f);
+    EXPECT_EQ(ReadAt<float>(rotation, 8), 4.0f);
+
+    const VxPtr<IVxObject> object = VxQuery<IVxObject>(VxMake<TestCar>());
+    const WaypointCommandInfoType fired{u"* LOG STOP *", object, 3, 12.5};
+    const std::vector<std::uint8_t> firedBytes = BytesOf(fired);
+    EXPECT_EQ(StringAt(fired, 0), u"* LOG STOP *");
+    EXPECT_EQ(ReadAt<IVxObject*>(firedBytes, 32), object.get());
+    EXPECT_EQ(ReadAt<std::int32_t>(firedBytes, 40), 3);
+    EXPECT_EQ(ReadAt<double>(firedBytes, 48), 12.5);
+
+    const std::uint8_t data[2] = {0, 1};
+    const PluginEventType entry{u"OstrelLogPlugin.Velomark", data, 2};
+    const std::vector<std::uint8_t> entryBytes = BytesOf(entry);
+    EXPECT_EQ(StringAt(entry, 0), u"OstrelLogPlugin.Velomark");
+    EXPECT_EQ(ReadAt<const void*>(entryBytes, 32), data);
+    EXPECT_EQ(ReadAt<std::int32_t>(entryBytes, 40), 2);
 }
 
 TEST(PerformanceCounter, AdvancesAtItsFrequency) {
