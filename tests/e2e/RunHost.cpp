@@ -142,7 +142,7 @@ TempFolder::TempFolder() : ScratchFolder("vxhost-e2e-" + std::to_string(ProcessI
 
 std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
     const auto file = Path() / name;
-    std::ofstream(file, std::ios::binary) << text;
+    TestHost::WriteBytes(file, text);
     return file;
 }
 
@@ -155,8 +155,6 @@ std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder)
     return files;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) { return TestHost::FileBytes(file); }
-
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -165,17 +163,6 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> SplitColumns(const std::string& line) {
-    std::vector<std::string> columns;
-    std::string::size_type start = 0;
-    while (true) {
-        auto comma = line.find(',', start);
-        columns.push_back(line.substr(start, comma - start));
-        if (comma == std::string::npos) return columns;
-        start = comma + 1;
-    }
 }
 
 nlohmann::json SmallDrive() {

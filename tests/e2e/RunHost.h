@@ -30,9 +30,6 @@ int StartVxhost(const std::filesystem::path& folder, const std::vector<std::stri
                 const std::filesystem::path& outputFile);
 #endif
 
-// The whole content of a file, byte for byte.
-std::string ReadBytes(const std::filesystem::path& file);
-
 // A fresh empty folder under the system's temporary folder, removed again by the destructor.
 class TempFolder : public TestHost::ScratchFolder {
 public:
@@ -45,7 +42,6 @@ public:
 std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder);
 // The lines of a file, without their line breaks.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
-std::vector<std::string> SplitColumns(const std::string& line);
 
 // A small valid drive: road "Main" (two lanes, 1000 m), the driven car (id 1) at 20 m/s, 10 steps
 // per second for 1 second. Tests add to it.

@@ -74,7 +74,8 @@ TEST_F(ExportPath, AFolderThatCannotBeMadeIsReportedByTheRecords) {
     std::filesystem::remove(folder.Path() / "file");
     std::filesystem::create_directories(folder.Path() / "file" / "Log");
     EXPECT_NO_THROW(Log(host.drivenCar.get())) << "a folder made since takes the records";
-    EXPECT_EQ(Split(TestHost::FileBytes(std::filesystem::path(A::p_currentFileName(plugin()))), LB).at(0), Header);
+    const std::string bytes = TestHost::FileBytes(std::filesystem::path(A::p_currentFileName(plugin())));
+    EXPECT_EQ(Split(bytes, Platform::LineBreak).at(0), Header);
 }
 
 TEST_F(ExportPath, AFileThatCannotBeCreatedInAFolderThatIsThereKeepsItsOwnFailure) {
@@ -228,7 +229,7 @@ TEST_F(ExportPath, TwoStartsInOneSecondAppendToOneFileWithOneHeader) {
     ASSERT_EQ(A::p_currentFileName(plugin()), first);
     Log(host.drivenCar.get());
 
-    const auto lines = Split(TestHost::FileBytes(std::filesystem::path(first)), LB);
+    const auto lines = Split(TestHost::FileBytes(std::filesystem::path(first)), Platform::LineBreak);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], Header);
     EXPECT_NE(lines[2], Header);

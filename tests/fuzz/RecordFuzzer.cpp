@@ -25,8 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "PluginAccess.h"
 #include "RecordingHost.h"
+#include "ScratchFolder.h"
+#include "export/CsvColumns.h"
 #include "platform/PerformanceCounter.h"
 
 namespace {
@@ -307,11 +310,6 @@ World* world = nullptr;
     std::abort();
 }
 
-std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool Subtracts(std::int64_t now, std::int64_t start, double& seconds, std::int64_t frequency) {
     std::int64_t counts = 0;
     if (__builtin_sub_overflow(now, start, &counts)) return false;
@@ -351,7 +349,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     world->file = std::filesystem::path(folder) / "record.csv";
     A::p_currentFileName(A::Plugin()) = world->file.u16string();
     world->header = Utf8(A::GetFileHeader(A::Plugin()));
-    if (std::count(world->header.begin(), world->header.end(), ',') != 59) Fail("header", world->header);
+    if (std::count(world->header.begin(), world->header.end(), ',') != VelomarkPluginMain::ColumnCount)
+        Fail("header", world->header);
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(world->file.parent_path(), ignored);
@@ -387,7 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world->host.journal->Clear();
     std::error_code ignored;
     std::filesystem::remove(world->file, ignored);
-    const std::string earlier = existing ? world->header + "\nearlier record\n" : "";
+    const std::string earlier = existing ? TestHost::Line(world->header) + TestHost::Line("earlier record") : "";
     if (existing) std::ofstream(world->file, std::ios::binary) << earlier;
 
     Vx::VxPtr<Vx::IVxObject> object;
@@ -404,7 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         overflowed = true;
     }
     const std::int64_t after = Platform::ReadPerformanceCounter();
-    const std::string written = Bytes(world->file);
+    const std::string written = TestHost::FileBytes(world->file);
 
     if (kind != 0) {
         if (written != earlier || std::filesystem::exists(world->file) != existing) Fail("a kind other than 0 wrote", written);
@@ -420,10 +419,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (carInstance && !earlyFits && !lateFits) Fail("no overflow error for a counter difference beyond 64 bits", "");
 
-    const std::string expectedStart = earlier + (existing ? "" : world->header + "\n");
+    const std::string expectedStart = earlier + (existing ? "" : TestHost::Line(world->header));
     if (written.compare(0, expectedStart.size(), expectedStart) != 0) Fail("earlier lines or header changed", written);
-    if (written.empty() || written.back() != '\n') Fail("the record does not end with a line break", written);
-    const std::string record = written.substr(expectedStart.size(), written.size() - expectedStart.size() - 1);
+    if (!written.ends_with(Platform::LineBreak)) Fail("the record does not end with a line break", written);
+    const std::string record =
+        written.substr(expectedStart.size(), written.size() - expectedStart.size() - Platform::LineBreak.size());
     if (!carInstance) {
         if (!record.empty()) Fail("an object that is not a car instance gave a non-empty line", record);
         return 0;
