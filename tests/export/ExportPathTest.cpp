@@ -26,13 +26,6 @@ using testing::ElementsAreArray;
 constexpr Platform::LocalDateTime StartTime{2021, 3, 3, 14, 5, 9, 250};
 Platform::LocalDateTime clockTime = StartTime;
 
-std::string Replace(const std::string& text, const std::string& from, const std::string& to) {
-    const auto parts = Split(text, from);
-    std::string out = parts[0];
-    for (std::size_t i = 1; i < parts.size(); ++i) out += to + parts[i];
-    return out;
-}
-
 class ExportPath : public PluginFixture {
 protected:
     ExportPath() { clockTime = StartTime; }
@@ -221,8 +214,8 @@ TEST_P(HostileRoadsAndSessions, NameAFileInTheExportFolder) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Platform::ToNativePath(name))) << why;
     std::string road;
     Platform::CodePageEncoder::System().Append(road, c.road);
-    if (road.find_first_of(",\"\n") != std::string::npos) road = "\"" + Replace(road, "\"", "\"\"") + "\"";
-    EXPECT_NE(TestHost::FileBytes(Platform::ToNativePath(name)).find("False," + road + ",50,"), std::string::npos)
+    EXPECT_NE(TestHost::FileBytes(Platform::ToNativePath(name)).find("False," + TestHost::Quoted(road) + ",50,"),
+              std::string::npos)
         << why << ": the record keeps the road as the host gave it";
 }
 

@@ -6,6 +6,16 @@ namespace TestHost {
 
 std::string Line(std::string_view text) { return std::string(text) + std::string(Platform::LineBreak); }
 
+std::string Quoted(std::string_view bytes) {
+    if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(bytes);
+    std::string quoted = "\"";
+    for (const char c : bytes) {
+        quoted += c;
+        if (c == '"') quoted += c;
+    }
+    return quoted + "\"";
+}
+
 std::vector<std::string> Split(std::string_view text, std::string_view separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;

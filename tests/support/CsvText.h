@@ -1,6 +1,6 @@
 // The log file's text as the tests write and take it apart: its header, its lines at the platform's
-// line break, and a record's fields at its commas. Fields are cut at every comma, quoted or not:
-// the checks that count or index fields use texts without quoted commas.
+// line break, a host text as a field, and a record's fields at its commas. Fields are cut at every
+// comma, quoted or not: the checks that count or index fields use texts without quoted commas.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,10 @@ inline const std::string Header =
 
 // The text as one line of the file: followed by the platform's line break.
 std::string Line(std::string_view text);
+
+// A host text's bytes as a field: enclosed in double quotes, each one inside doubled, when they
+// hold a comma, a double quote, CR or LF; otherwise as they are.
+std::string Quoted(std::string_view bytes);
 
 // The pieces of text between the separators: n separators give n + 1 pieces, the last one empty
 // when the text ends with a separator.
