@@ -174,6 +174,12 @@ nlohmann::json SmallDrive() {
     })");
 }
 
+std::string WithReplay(const std::string& file) {
+    nlohmann::json s = SmallDrive();
+    s["instances"][0]["replay"] = file;
+    return s.dump();
+}
+
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn) {
     return {{"time", time}, {"entries", {{{"name", "OstrelLogPlugin.Velomark"}, {"data", {profile, outputOn}}}}}};
 }

@@ -46,6 +46,8 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 // A small valid drive: road "Main" (two lanes, 1000 m), the driven car (id 1) at 20 m/s, 10 steps
 // per second for 1 second. Tests add to it.
 nlohmann::json SmallDrive();
+// The small drive as scenario text, its driven car replaying file (a path from the scenario's folder).
+std::string WithReplay(const std::string& file = "states.jsonl");
 // A scenario event at time that delivers the plug-in's log entry with the two bytes.
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn);
 
