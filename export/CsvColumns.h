@@ -14,7 +14,7 @@ inline constexpr std::array<std::u16string_view, 17> LightNames{
     u"LeftIndicator", u"RightIndicator", u"BrakeLight", u"HighBeam",    u"LowBeam",
 };
 
-// The header texts, in file order; their number is the count of the array's names.
+// The header texts, in file order.
 inline constexpr auto ColumnNames = std::to_array<std::u16string_view>({
     u"Time",
     u"Model",

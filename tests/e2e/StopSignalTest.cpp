@@ -97,7 +97,8 @@ TEST_P(EachStopSignal, EndsTheDriveInOrderWithItsSummaryAndAWholeLogFile) {
     const auto lines = ReadLines(files[0]);
     // Every report of the steps that ran is a record: the step the signal came in was finished.
     EXPECT_EQ(lines.size(), 1 + std::stoull(reports[1])) << output;
-    for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << "line " << i + 1;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << "line " << i + 1;
     EXPECT_NE(output.find(files[0].filename().string() + "  " + std::to_string(lines.size()) + " lines\n"),
               std::string::npos)
         << output;

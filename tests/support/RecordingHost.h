@@ -242,7 +242,8 @@ public:
     Vx::VxPtr<TestObject> MakeObject(std::int64_t identity);
     Vx::VxPtr<TestEvent> MakeEvent();
 
-    // Calls the handlers registered for Code (Vx::FireEvent); an exception out of one comes out.
+    // Calls the handlers registered for Code (Vx::FireEvent); an exception out of one ends the round
+    // and comes out of Fire.
     template <std::uint8_t Code, class... A>
     void Fire(A&&... args) {
         Vx::FireEvent<Code>(app->handlers, [](auto&& call) { call(); }, args...);
