@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace VelomarkPluginMain {
@@ -14,7 +15,7 @@ inline constexpr std::array<std::u16string_view, 17> LightNames{
 };
 
 // The header texts, in file order.
-inline constexpr std::array<std::u16string_view, 59> ColumnNames{
+inline constexpr auto ColumnNames = std::to_array<std::u16string_view>({
     u"Time",
     u"Model",
     u"ID",
@@ -74,6 +75,9 @@ inline constexpr std::array<std::u16string_view, 59> ColumnNames{
     u"laneDirection Y",
     u"laneDirection Z",
     u"laneCurvature",
-};
+});
+
+// The fields of a record, one for each header text.
+inline constexpr std::size_t ColumnCount = ColumnNames.size();
 
 }  // namespace VelomarkPluginMain

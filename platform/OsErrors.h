@@ -1,4 +1,5 @@
-// The OS error codes the platform's file code reports for failures it finds itself.
+// OS error codes by one name on either system: the ones the platform's file code reports for
+// failures it finds itself, then some that only the OS gives.
 #pragma once
 
 #if defined(_WIN32)
@@ -21,6 +22,11 @@ inline constexpr int NameTaken = ERROR_FILE_EXISTS;   // an exclusive creation f
 inline constexpr int FileNotFound = ERROR_FILE_NOT_FOUND;
 inline constexpr int NotRegularFile = ERROR_NOT_SUPPORTED;
 inline constexpr int LockHeld = ERROR_LOCK_VIOLATION;
+// Only the OS's own.
+inline constexpr int DiskFull = ERROR_DISK_FULL;
+inline constexpr int AccessDenied = ERROR_ACCESS_DENIED;
+inline constexpr int IoError = ERROR_WRITE_FAULT;
+inline constexpr int NoLocks = ERROR_NOT_SUPPORTED;  // the file system has no locks
 #else
 inline constexpr int AlreadyExists = EEXIST;
 inline constexpr int PathNotFound = ENOENT;
@@ -32,6 +38,11 @@ inline constexpr int NameTaken = EEXIST;
 inline constexpr int FileNotFound = ENOENT;
 inline constexpr int NotRegularFile = ENXIO;  // what opening a FIFO without reader or a socket gives
 inline constexpr int LockHeld = EWOULDBLOCK;
+// Only the OS's own.
+inline constexpr int DiskFull = ENOSPC;
+inline constexpr int AccessDenied = EACCES;
+inline constexpr int IoError = EIO;
+inline constexpr int NoLocks = ENOLCK;
 #endif
 
 }  // namespace Platform::OsError

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PluginCore.h"
+#include "VxFireEvent.h"
 #include "VxImplements.h"
 #include "sim/services/CallbackErrors.h"
 
@@ -31,17 +32,11 @@ public:
     void SetDataFolder(std::u16string folder) { dataFolder_ = std::move(folder); }
     void SetCurrentContext(Vx::VxPtr<Vx::IVxUnknown> context) { currentContext_ = std::move(context); }
 
-    // Calls every handler registered for Code, in registration order, with the event's arguments.
-    // A handler unregistered by an earlier one in the same round is still called (the round works on
-    // the list as it was when the event fired). An exception out of a handler is reported and
-    // counted in Errors(), and the round goes on.
+    // Calls every handler registered for Code (Vx::FireEvent). An exception out of a handler is
+    // reported and counted in Errors(), and the round goes on.
     template <std::uint8_t Code, class... A>
     void Fire(A&&... args) {
-        const std::vector<EventHandler> round = handlers_;
-        for (const EventHandler& h : round)
-            if (h.code == Code)
-                errors_.Guard(EventDescription(Code),
-                              [&] { Vx::CallMethod<Vx::VxEventSignature_t<Code>>(h.method, args...); });
+        Vx::FireEvent<Code>(handlers_, [this](auto&& call) { errors_.Guard(EventDescription(Code), call); }, args...);
     }
     CallbackErrors& Errors() noexcept { return errors_; }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "RunHost.h"
+#include "export/CsvColumns.h"
+#include "tests/support/CsvText.h"
 
 namespace E2e {
 namespace {
-
-constexpr int HeaderColumns = 59;
 
 class DriveLogging : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
     static void ExpectHeader(const std::string& line) {
         EXPECT_EQ(line.rfind("Time,Model,ID,description,position X,", 0), 0u) << line;
         EXPECT_TRUE(line.ends_with("laneDirection Z,laneCurvature,")) << line;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), HeaderColumns) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), VelomarkPluginMain::ColumnCount) << line;
     }
 
     TempFolder folder_;
@@ -63,9 +63,9 @@ TEST_F(DriveLogging, WaypointCommandsOfTheDrivenCarStartAndStopOneFileOfRecords)
     // and an empty line for the object that is no car instance; the kind-1 car is not logged.
     ASSERT_EQ(lines.size(), 1u + 10 * 3) << run.output;
     for (std::size_t i = 1; i < lines.size(); i += 3) {
-        const auto car = SplitColumns(lines[i]), van = SplitColumns(lines[i + 1]);
-        ASSERT_EQ(car.size(), 59u) << lines[i];
-        ASSERT_EQ(van.size(), 59u) << lines[i + 1];
+        const auto car = TestHost::Fields(lines[i]), van = TestHost::Fields(lines[i + 1]);
+        ASSERT_EQ(car.size(), VelomarkPluginMain::ColumnCount) << lines[i];
+        ASSERT_EQ(van.size(), VelomarkPluginMain::ColumnCount) << lines[i + 1];
         EXPECT_EQ(car[1], "Sedan");
         EXPECT_EQ(car[40], "");
         EXPECT_EQ(car[41], "N/A");
@@ -76,8 +76,8 @@ TEST_F(DriveLogging, WaypointCommandsOfTheDrivenCarStartAndStopOneFileOfRecords)
         EXPECT_EQ(lines[i + 2], "");
     }
     // The driven car's distance along the road at step 5 and step 14.
-    EXPECT_EQ(SplitColumns(lines[1])[46], "10");
-    EXPECT_EQ(SplitColumns(lines[28])[46], "28");
+    EXPECT_EQ(TestHost::Fields(lines[1])[46], "10");
+    EXPECT_EQ(TestHost::Fields(lines[28])[46], "28");
     EXPECT_NE(run.output.find("Log reports of kind-0 car instances: 20"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(files[0].filename().string() + "  31 lines"), std::string::npos) << run.output;
 }
@@ -110,14 +110,14 @@ TEST_F(DriveLogging, ARecordCarriesTheExactValuesOfAReplayedState) {
     EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(Log_\d{14}_Quay_0__\.csv)")));
     const auto lines = ReadLines(files[0]);
     ASSERT_EQ(lines.size(), 3u) << run.output;  // header, steps 0 and 1
-    const std::string first = lines[1].substr(lines[1].find(','));
+    const std::string first = TestHost::WithoutTime(lines[1]);
     EXPECT_EQ(first,
               ",Coupe,42,replayed car,0.10,-2.50,3.00,0.1,-0.25,12.5,1.00,0.00,-1.00,2500.5,-1,1.25,2.00,3.00,36,10,"
               "0.13,0.00,0.00,0.50,0.25,0.00,0.00,0.00,-0.50,1234.5678,-0.3,0.100000001490116,0.00100000004749745,"
               "0.75,0,  BrakeLight  LowBeam,Auto,120,1450,2.7,,N/A,N/A,N/A,False,Quay,50,5,2,7,1.5,-0.75,0.02,0,2,"
               "0.00,1.00,0.00,0.100000001490116");
     // The second line gives three getters; the others keep the first line's values.
-    const auto second = SplitColumns(lines[2]);
+    const auto second = TestHost::Fields(lines[2]);
     EXPECT_EQ(second[1], "");
     EXPECT_EQ(second[2], "");
     EXPECT_EQ(second[4], "0.20");

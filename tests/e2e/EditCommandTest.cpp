@@ -40,7 +40,7 @@ protected:
         return RunVxhost(folder_.Path(), args, shellSetup);
     }
     HostRun Run() { return RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}); }
-    std::string Saved() const { return ReadBytes(file_); }
+    std::string Saved() const { return TestHost::FileBytes(file_); }
     std::vector<std::filesystem::path> Files() const { return CsvFiles(folder_.Path() / "data" / "Log"); }
     // The file as it should be when only Record's entries became entries.
     static std::string DriveWith(const std::string& entries) {

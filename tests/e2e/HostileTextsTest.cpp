@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RunHost.h"
+#include "export/CsvColumns.h"
 
 #if !defined(_WIN32)
 #  include <sys/stat.h>
@@ -15,6 +16,8 @@
 
 namespace E2e {
 namespace {
+
+using VelomarkPluginMain::ColumnCount;
 
 #if !defined(_WIN32)
 
@@ -56,8 +59,8 @@ nlohmann::json HostileDrive() {
 }
 
 // Without any locale variable, in a UTF-8 locale and in an ISO-8859-1 one, every record reads back
-// in Python's csv module and in pandas with its 59 values as the host gave them, in a file named
-// with the road and session in the export folder.
+// in Python's csv module and in pandas with a value for each column as the host gave them, in a
+// file named with the road and session in the export folder.
 TEST(HostileTexts, EveryRecordReadsBackWithItsValuesInEveryLocale) {
     const struct {
         const char* environment;
@@ -87,19 +90,20 @@ TEST(HostileTexts, EveryRecordReadsBackWithItsValuesInEveryLocale) {
                 continue;
             }
             const auto& header = read[reader]["header"];
-            ASSERT_EQ(header.size(), 60u) << reader << ": 59 names and the empty one after the final comma";
+            ASSERT_EQ(header.size(), ColumnCount + 1) << reader << ": the names and the empty one after the final comma";
             const auto& records = read[reader]["records"];
             ASSERT_EQ(records.size(), reports) << reader << " " << c.environment;
             for (const auto& record : records) {
-                ASSERT_GE(record.size(), 59u) << reader << " " << record.dump();
-                EXPECT_TRUE(record.size() == 59 || record[59] == "" || record[59].is_null()) << reader << record.dump();
+                ASSERT_GE(record.size(), ColumnCount) << reader << " " << record.dump();
+                EXPECT_TRUE(record.size() == ColumnCount || record[ColumnCount] == "" || record[ColumnCount].is_null())
+                    << reader << record.dump();
                 EXPECT_EQ(record[1], Model) << reader << " " << c.environment;
                 EXPECT_EQ(record[2], "1") << reader;
                 EXPECT_EQ(record[3], Description) << reader << " " << c.environment;
                 EXPECT_EQ(record[40], Trailer) << reader;
                 EXPECT_EQ(record[43], "4.5") << reader;
                 EXPECT_EQ(record[45], Road) << reader << " " << c.environment;
-                EXPECT_EQ(record[58], "0") << reader << ": the last column is in its place";
+                EXPECT_EQ(record[ColumnCount - 1], "0") << reader << ": the last column is in its place";
             }
         }
     }

@@ -143,7 +143,7 @@ TempFolder::TempFolder() : ScratchFolder("vxhost-e2e-" + std::to_string(ProcessI
 
 std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
     const auto file = Path() / name;
-    std::ofstream(file, std::ios::binary) << text;
+    TestHost::WriteBytes(file, text);
     return file;
 }
 
@@ -156,8 +156,6 @@ std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder)
     return files;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) { return TestHost::FileBytes(file); }
-
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -166,17 +164,6 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> SplitColumns(const std::string& line) {
-    std::vector<std::string> columns;
-    std::string::size_type start = 0;
-    while (true) {
-        auto comma = line.find(',', start);
-        columns.push_back(line.substr(start, comma - start));
-        if (comma == std::string::npos) return columns;
-        start = comma + 1;
-    }
 }
 
 std::string FailedRecordReason(const std::string& output, const std::filesystem::path& logFolder,
@@ -201,6 +188,12 @@ nlohmann::json SmallDrive() {
       "instances": [{"id": 1, "driven": true, "model": "Sedan", "description": "driven car", "road": "Main",
                      "lane": 2, "speedProfile": [{"time": 0, "speed": 72}]}]
     })");
+}
+
+std::string WithReplay(const std::string& file) {
+    nlohmann::json s = SmallDrive();
+    s["instances"][0]["replay"] = file;
+    return s.dump();
 }
 
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn) {

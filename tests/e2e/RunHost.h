@@ -30,9 +30,6 @@ int StartVxhost(const std::filesystem::path& folder, const std::vector<std::stri
                 const std::filesystem::path& outputFile);
 #endif
 
-// The whole content of a file, byte for byte.
-std::string ReadBytes(const std::filesystem::path& file);
-
 // A fresh empty folder under the system's temporary folder, removed again by the destructor.
 class TempFolder : public TestHost::ScratchFolder {
 public:
@@ -45,7 +42,6 @@ public:
 std::vector<std::filesystem::path> CsvFiles(const std::filesystem::path& folder);
 // The lines of a file, without their line breaks.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
-std::vector<std::string> SplitColumns(const std::string& line);
 // The system's reason in the first report of a record that failed in a file of logFolder, for the
 // operation: the line "vxhost: log report: the plug-in raised: <operation> "<logFolder>/Log_....csv":
 // <reason>". "" when output holds no such line.
@@ -57,6 +53,8 @@ std::string SystemReason(int code);
 // A small valid drive: road "Main" (two lanes, 1000 m), the driven car (id 1) at 20 m/s, 10 steps
 // per second for 1 second. Tests add to it.
 nlohmann::json SmallDrive();
+// The small drive as scenario text, its driven car replaying file (a path from the scenario's folder).
+std::string WithReplay(const std::string& file = "states.jsonl");
 // A scenario event at time that delivers the plug-in's log entry with the two bytes.
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn);
 

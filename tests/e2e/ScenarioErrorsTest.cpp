@@ -26,12 +26,6 @@ std::string Edited(void (*edit)(nlohmann::json&)) {
     return s.dump(2);
 }
 
-std::string WithReplay() {
-    nlohmann::json s = SmallDrive();
-    s["instances"][0]["replay"] = "states.jsonl";
-    return s.dump();
-}
-
 class ScenarioErrors : public ::testing::TestWithParam<BadScenario> {};
 
 TEST_P(ScenarioErrors, StopBeforeAnythingRunsWithOneClearMessage) {

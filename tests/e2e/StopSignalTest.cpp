@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "RunHost.h"
+#include "export/CsvColumns.h"
+#include "tests/support/CsvText.h"
 
 namespace E2e {
 namespace {
@@ -80,7 +82,7 @@ TEST_P(EachStopSignal, EndsTheDriveInOrderWithItsSummaryAndAWholeLogFile) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, signal), 0);
     const int status = WaitForEnd(pid);
-    const std::string output = ReadBytes(Output());
+    const std::string output = TestHost::FileBytes(Output());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << output;
     EXPECT_NE(output.find("Drive stopped by signal " + std::to_string(signal) + ": "), std::string::npos) << output;
@@ -91,12 +93,13 @@ TEST_P(EachStopSignal, EndsTheDriveInOrderWithItsSummaryAndAWholeLogFile) {
         << output;
     const auto files = CsvFiles(folder_.Path() / "data" / "Log");
     ASSERT_EQ(files.size(), 1u) << output;
-    const std::string bytes = ReadBytes(files[0]);
-    EXPECT_TRUE(bytes.ends_with("\n")) << "the last line is torn";
+    const std::string bytes = TestHost::FileBytes(files[0]);
+    EXPECT_TRUE(bytes.ends_with(Platform::LineBreak)) << "the last line is torn";
     const auto lines = ReadLines(files[0]);
     // Every report of the steps that ran is a record: the step the signal came in was finished.
     EXPECT_EQ(lines.size(), 1 + std::stoull(reports[1])) << output;
-    for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(SplitColumns(lines[i]).size(), 59u) << "line " << i + 1;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << "line " << i + 1;
     EXPECT_NE(output.find(files[0].filename().string() + "  " + std::to_string(lines.size()) + " lines\n"),
               std::string::npos)
         << output;
@@ -119,7 +122,7 @@ TEST_F(StopSignal, AnInterruptEndsTheDriveAlsoWhenTheCallerIgnoredIt) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const int status = WaitForEnd(pid);
-    const std::string output = ReadBytes(Output());
+    const std::string output = TestHost::FileBytes(Output());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << output;
     EXPECT_NE(output.find("Drive stopped by signal 2: "), std::string::npos) << output;
@@ -138,7 +141,7 @@ TEST_F(StopSignal, ASecondRequestEndsVxhostAtOnce) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     status = WaitForEnd(pid);
-    const std::string output = ReadBytes(Output());
+    const std::string output = TestHost::FileBytes(Output());
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << "\n" << output;
     EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
     EXPECT_EQ(output.find("Drive stopped"), std::string::npos) << output;

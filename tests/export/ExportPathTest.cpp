@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "PluginFixture.h"
 #include "platform/CodePage.h"
@@ -18,18 +20,15 @@ namespace {
 
 using namespace ExportTests;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
-Platform::LocalDateTime clockTime{2021, 3, 3, 14, 5, 9, 250};
-
-std::string Replace(const std::string& text, const std::string& from, const std::string& to) {
-    const auto parts = Split(text, from);
-    std::string out = parts[0];
-    for (std::size_t i = 1; i < parts.size(); ++i) out += to + parts[i];
-    return out;
-}
+// What the tests' clock reads: the start time unless a case sets another.
+constexpr Platform::LocalDateTime StartTime{2021, 3, 3, 14, 5, 9, 250};
+Platform::LocalDateTime clockTime = StartTime;
 
 class ExportPath : public PluginFixture {
 protected:
+    ExportPath() { clockTime = StartTime; }
     std::u16string Name() { return A::GetCurrentFileNameWithPath(plugin()); }
     std::u16string Folder() const {
         return host.app->dataFolder + std::u16string(Platform::PathSeparator) + u"Log" +
@@ -74,7 +73,8 @@ TEST_F(ExportPath, AFolderThatCannotBeMadeIsReportedByTheRecords) {
     std::filesystem::remove(folder.Path() / "file");
     std::filesystem::create_directories(folder.Path() / "file" / "Log");
     EXPECT_NO_THROW(Log(host.drivenCar.get())) << "a folder made since takes the records";
-    EXPECT_EQ(Split(TestHost::FileBytes(std::filesystem::path(A::p_currentFileName(plugin()))), LB).at(0), Header);
+    const std::string bytes = TestHost::FileBytes(std::filesystem::path(A::p_currentFileName(plugin())));
+    EXPECT_EQ(Split(bytes, Platform::LineBreak).at(0), Header);
 }
 
 TEST_F(ExportPath, AFileThatCannotBeCreatedInAFolderThatIsThereKeepsItsOwnFailure) {
@@ -95,126 +95,169 @@ TEST_F(ExportPath, TheNameJoinsFolderTimeRoadIndexAndSession) {
                 ElementsAre("GetDataFolder()", "GetMainForm()", "GetDrivingContext()", "GetMainForm()",
                             "GetDrivingContext()", "GetDrivenInstance()", "GetMainForm()", "GetDrivingContext()",
                             "GetDrivenInstance()", "GetRoad()", "GetRoad()", "GetName(road)"));
+}
 
-    plugin().driverProfile.session.clear();
-    clockTime = {999, 1, 2, 3, 4, 5, 0};
-    EXPECT_EQ(Name(), Folder() + u"Log_09990102030405_Main_0__.csv");
-    clockTime = {2021, 3, 3, 14, 5, 9, 250};
+// A name from the clock, the driven car's road and the session, each case on a host of its own.
+struct NameCase {
+    const char* name;
+    Platform::LocalDateTime time;
+    std::u16string road, session;
+    std::u16string file;  // the name after the export folder
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class TheName : public ExportPath, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(TheName, KeepsItsPieces) {
+    const NameCase& c = GetParam();
+    clockTime = c.time;
+    host.drivenCar->state.road = c.road;
+    plugin().driverProfile.session = c.session;
+    EXPECT_EQ(Name(), Folder() + c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExportPath, TheName,
+    testing::Values(
+        NameCase{"AYearBelowAThousandWithoutSession", {999, 1, 2, 3, 4, 5, 0}, u"Main", u"",
+                 u"Log_09990102030405_Main_0__.csv"},
+        // Every text a name can hold stays exactly as it is: only what it cannot hold changes.
+        NameCase{"TextsThatWorkAsTheyAre", StartTime,
+                 u"Route 66 \u00E9\u4E2D \U0001F600 (north) & 'x' #1 ~ +;=@{}[]!$%^", u" a-b_c.d ",
+                 u"Log_20210303140509_Route 66 \u00E9\u4E2D \U0001F600 (north) & 'x' #1 ~ +;=@{}[]!$%^"
+                 u"_0_ a-b_c.d _.csv"},
+        NameCase{"ANameOfExactly255IsKeptWhole", StartTime, std::u16string(228, u'r'), u"",
+                 u"Log_20210303140509_" + std::u16string(228, u'r') + u"_0__.csv"}),
+    [](const testing::TestParamInfo<NameCase>& c) { return std::string(c.param.name); });
+
+TEST_F(ExportPath, ADataFolderThatEndsWithASeparatorGivesTwoInARow) {
+    host.app->dataFolder += Platform::PathSeparator;
+    EXPECT_EQ(Name().find(host.app->dataFolder + std::u16string(Platform::PathSeparator) + u"Log"), 0u);
 }
 
 // Each hostile road or session gives a name of one file directly in the export folder, which the
-// first record creates; the record keeps the host's texts as they are.
-TEST_F(ExportPath, HostileRoadsAndSessionsNameAFileInTheExportFolder) {
-#if defined(_WIN32)
-    constexpr bool Windows = true;
-#else
-    constexpr bool Windows = false;
-#endif
+// first record creates; the record keeps the host's texts as they are. Each case on a host of its own.
+struct HostileName {
+    const char* name;
+    std::u16string road, session, posix, windows;  // the road and session pieces, joined by "_0_"
+};
+
+void PrintTo(const HostileName& c, std::ostream* out) { *out << c.name; }
+
+std::vector<HostileName> HostileNames() {
     const std::u16string x300(300, u'x'), e300(300, u'\u00E9'), emoji300 = [] {
         std::u16string text;
         for (int i = 0; i < 300; ++i) text += u"\U0001F600";
         return text;
     }();
     // Of 255, the fixed pieces take 27: "Log_", 14 digits, "_", "_", "0", "_", "_.csv".
-    const struct {
-        std::u16string road, session, posix, windows;  // the road and session pieces, joined by "_0_"
-    } cases[] = {
-        {u"Main, \"north\"\nend", u"a,b", u"Main, \"north\"\nend_0_a,b", u"Main, _north__end_0_a,b"},
-        {u"A1/E40", u"why?", u"A1_E40_0_why?", u"A1_E40_0_why_"},
-        {u"../../x", u"..\\..", u".._.._x_0_..\\..", u".._.._x_0_.._.."},
-        {u"/etc/passwd", u"C:\\Windows", u"_etc_passwd_0_C:\\Windows", u"_etc_passwd_0_C__Windows"},
-        {u"a:b*c<d>e|f", std::u16string(u"nul\0here\x1F", 9), u"a:b*c<d>e|f_0_nul_here\x1F",
-         u"a_b_c_d_e_f_0_nul_here_"},
-        {u"..", u"...", u".._0_...", u".._0_..."},
-        {u"\U0001F600 emoji", u"", u"\U0001F600 emoji_0_", u"\U0001F600 emoji_0_"},
+    return {
+        {"CommaQuoteAndLineBreak", u"Main, \"north\"\nend", u"a,b", u"Main, \"north\"\nend_0_a,b",
+         u"Main, _north__end_0_a,b"},
+        {"Slash", u"A1/E40", u"why?", u"A1_E40_0_why?", u"A1_E40_0_why_"},
+        {"ParentFolders", u"../../x", u"..\\..", u".._.._x_0_..\\..", u".._.._x_0_.._.."},
+        {"RootAndDrive", u"/etc/passwd", u"C:\\Windows", u"_etc_passwd_0_C:\\Windows", u"_etc_passwd_0_C__Windows"},
+        {"ReservedCharactersAndNul", u"a:b*c<d>e|f", std::u16string(u"nul\0here\x1F", 9),
+         u"a:b*c<d>e|f_0_nul_here\x1F", u"a_b_c_d_e_f_0_nul_here_"},
+        {"Dots", u"..", u"...", u".._0_...", u".._0_..."},
+        {"Emoji", u"\U0001F600 emoji", u"", u"\U0001F600 emoji_0_", u"\U0001F600 emoji_0_"},
 #if !defined(_WIN32)
         // An unpaired surrogate is U+FFFD in the OS's name. (NTFS holds one as it is; Wine, which
         // the Windows tests run under, cannot.)
-        {u"a\xD800z", u"\xDC00", u"a\xD800z_0_\xDC00", u""},
+        {"UnpairedSurrogates", u"a\xD800z", u"\xDC00", u"a\xD800z_0_\xDC00", u""},
 #endif
-        {x300, u"ABC", std::u16string(225, u'x') + u"_0_ABC", std::u16string(225, u'x') + u"_0_ABC"},
-        {e300, u"", std::u16string(114, u'\u00E9') + u"_0_", std::u16string(228, u'\u00E9') + u"_0_"},
-        {emoji300, u"", emoji300.substr(0, 2 * 57) + u"_0_", emoji300.substr(0, 2 * 114) + u"_0_"},
-        {u"Main", x300, u"_0_" + std::u16string(228, u'x'), u"_0_" + std::u16string(228, u'x')},
-        {u"Main", e300, u"_0_" + std::u16string(114, u'\u00E9'), u"_0_" + std::u16string(228, u'\u00E9')},
+        {"LongRoad", x300, u"ABC", std::u16string(225, u'x') + u"_0_ABC", std::u16string(225, u'x') + u"_0_ABC"},
+        {"LongAccentedRoad", e300, u"", std::u16string(114, u'\u00E9') + u"_0_",
+         std::u16string(228, u'\u00E9') + u"_0_"},
+        {"LongEmojiRoad", emoji300, u"", emoji300.substr(0, 2 * 57) + u"_0_", emoji300.substr(0, 2 * 114) + u"_0_"},
+        {"LongSession", u"Main", x300, u"_0_" + std::u16string(228, u'x'), u"_0_" + std::u16string(228, u'x')},
+        {"LongAccentedSession", u"Main", e300, u"_0_" + std::u16string(114, u'\u00E9'),
+         u"_0_" + std::u16string(228, u'\u00E9')},
     };
-    for (const auto& c : cases) {
-        const std::string why = TestHost::Utf8(c.road) + " / " + TestHost::Utf8(c.session);
-        std::filesystem::remove_all(folder.Path());
-        host.drivenCar->state.road = c.road;
-        plugin().driverProfile.session = c.session;
-        A::CreateExportPath(plugin());
-        const std::u16string name = Name();
-        EXPECT_EQ(name, Folder() + u"Log_20210303140509_" + (Windows ? c.windows : c.posix) + u"_.csv") << why;
-        // The name as the folder holds it (the full path's OS form may be an extended-length one).
-        const Platform::NativePath fileName =
-#if defined(_WIN32)
-            Platform::NativePath(name.begin() + Folder().size(), name.end());
-#else
-            Platform::ToNativePath(name.substr(Folder().size()));
-#endif
-        EXPECT_LE(fileName.size(), 255u) << why;
+}
 
-        // Wine keeps a Windows name in a Linux one, UTF-8 of at most 255 bytes: a longer name that
-        // Windows holds cannot be made there.
-        if (Windows && TestHost::Utf8(name.substr(Folder().size())).size() > 255) continue;
-        A::p_currentFileName(plugin()) = name;
-        ASSERT_NO_THROW(Log(host.drivenCar.get())) << why;
-        std::vector<std::filesystem::path> made;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) made.push_back(entry);
-        ASSERT_EQ(made.size(), 2u) << why << ": the Log folder and the one file in it, nothing elsewhere";
-        const std::filesystem::path file = folder.Path() / "Log" / fileName;
-        EXPECT_NE(std::find(made.begin(), made.end(), file), made.end()) << why;
-        EXPECT_TRUE(std::filesystem::is_regular_file(Platform::ToNativePath(name))) << why;
-        std::string road;
-        Platform::CodePageEncoder::System().Append(road, c.road);
-        if (road.find_first_of(",\"\n") != std::string::npos) road = "\"" + Replace(road, "\"", "\"\"") + "\"";
-        EXPECT_NE(TestHost::FileBytes(Platform::ToNativePath(name)).find("False," + road + ",50,"), std::string::npos)
-            << why << ": the record keeps the road as the host gave it";
+class HostileRoadsAndSessions : public ExportPath, public testing::WithParamInterface<HostileName> {};
+
+TEST_P(HostileRoadsAndSessions, NameAFileInTheExportFolder) {
+#if defined(_WIN32)
+    constexpr bool Windows = true;
+#else
+    constexpr bool Windows = false;
+#endif
+    const HostileName& c = GetParam();
+    const std::string why = TestHost::Utf8(c.road) + " / " + TestHost::Utf8(c.session);
+    host.drivenCar->state.road = c.road;
+    plugin().driverProfile.session = c.session;
+    A::CreateExportPath(plugin());
+    const std::u16string name = Name();
+    EXPECT_EQ(name, Folder() + u"Log_20210303140509_" + (Windows ? c.windows : c.posix) + u"_.csv") << why;
+    // The name as the folder holds it (the full path's OS form may be an extended-length one).
+    const Platform::NativePath fileName =
+#if defined(_WIN32)
+        Platform::NativePath(name.begin() + Folder().size(), name.end());
+#else
+        Platform::ToNativePath(name.substr(Folder().size()));
+#endif
+    EXPECT_LE(fileName.size(), 255u) << why;
+
+    // Wine keeps a Windows name in a Linux one, UTF-8 of at most 255 bytes: a longer name that
+    // Windows holds cannot be made there.
+    if (Windows && TestHost::Utf8(name.substr(Folder().size())).size() > 255) return;
+    A::p_currentFileName(plugin()) = name;
+    ASSERT_NO_THROW(Log(host.drivenCar.get())) << why;
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) made.push_back(entry);
+    ASSERT_EQ(made.size(), 2u) << why << ": the Log folder and the one file in it, nothing elsewhere";
+    const std::filesystem::path file = folder.Path() / "Log" / fileName;
+    EXPECT_NE(std::find(made.begin(), made.end(), file), made.end()) << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(Platform::ToNativePath(name))) << why;
+    std::string road;
+    Platform::CodePageEncoder::System().Append(road, c.road);
+    EXPECT_NE(TestHost::FileBytes(Platform::ToNativePath(name)).find("False," + TestHost::Quoted(road) + ",50,"),
+              std::string::npos)
+        << why << ": the record keeps the road as the host gave it";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportPath, HostileRoadsAndSessions, testing::ValuesIn(HostileNames()),
+                         [](const testing::TestParamInfo<HostileName>& c) { return std::string(c.param.name); });
+
+// One missing link on the way from the host to the driven car's road, on a host of its own.
+struct MissingLink {
+    const char* name;
+    void (*cut)(TestHost::RecordingHost& host);  // takes the link away
+    std::optional<std::vector<std::string>> calls;  // the host calls of the name, where the case looks at them
+};
+
+void PrintTo(const MissingLink& c, std::ostream* out) { *out << c.name; }
+
+class EachMissingLinkToTheRoad : public ExportPath, public testing::WithParamInterface<MissingLink> {};
+
+TEST_P(EachMissingLinkToTheRoad, GivesRoad) {
+    const MissingLink& c = GetParam();
+    c.cut(host);
+    host.journal->Clear();
+    EXPECT_EQ(Name(), Folder() + u"Log_20210303140509_Road_0__.csv");
+    if (c.calls) {
+        EXPECT_THAT(host.journal->Calls(), ElementsAreArray(*c.calls));
     }
 }
 
-// The file's name keeps every text a name can hold exactly: only what it cannot hold changes.
-TEST_F(ExportPath, NamesThatWorkAsTheyAreStayAsTheyAre) {
-    host.drivenCar->state.road = u"Route 66 \u00E9\u4E2D \U0001F600 (north) & 'x' #1 ~ +;=@{}[]!$%^";
-    plugin().driverProfile.session = u" a-b_c.d ";
-    EXPECT_EQ(Name(), Folder() + u"Log_20210303140509_Route 66 \u00E9\u4E2D \U0001F600 (north) & 'x' #1 ~ +;=@{}[]!$%^"
-                                 u"_0_ a-b_c.d _.csv");
-    host.drivenCar->state.road = std::u16string(228, u'r');
-    plugin().driverProfile.session.clear();
-    EXPECT_EQ(Name(), Folder() + u"Log_20210303140509_" + std::u16string(228, u'r') + u"_0__.csv")
-        << "a name of exactly 255 is kept whole";
+using Host = TestHost::RecordingHost;
 
-    host.app->dataFolder += Platform::PathSeparator;
-    EXPECT_EQ(Name().find(host.app->dataFolder + std::u16string(Platform::PathSeparator) + u"Log"), 0u)
-        << "a data folder that ends with a separator gives two in a row";
-}
-
-TEST_F(ExportPath, EachMissingLinkToTheRoadGivesRoad) {
-    const std::u16string road = u"Log_20210303140509_Road_0__.csv";
-    const auto nameEnds = [&](const char* why) { EXPECT_EQ(Name(), Folder() + road) << why; };
-
-    host.drivenCar->state.road.reset();
-    nameEnds("a car on no road");
-    host.drivenCar->state.road = u"Main";
-
-    host.journal->SetFault("GetRoad", TestHost::Fault::Nil, 2);
-    nameEnds("a road that is gone when asked again");
-
-    host.drivingContext()->drivenInstance = host.MakeObject(1);
-    nameEnds("a driven object that is no car instance");
-
-    host.drivingContext()->drivenInstance = nullptr;
-    nameEnds("no driven object");
-
-    host.mainForm()->drivingContext = nullptr;
-    host.journal->Clear();
-    nameEnds("no driving context");
-    EXPECT_THAT(host.journal->Calls(), ElementsAre("GetDataFolder()", "GetMainForm()", "GetDrivingContext()"));
-
-    host.app->mainForm = nullptr;
-    nameEnds("no main form");
-}
+INSTANTIATE_TEST_SUITE_P(
+    ExportPath, EachMissingLinkToTheRoad,
+    testing::Values(
+        MissingLink{"ACarOnNoRoad", [](Host& h) { h.drivenCar->state.road.reset(); }, std::nullopt},
+        MissingLink{"ARoadThatIsGoneWhenAskedAgain",
+                    [](Host& h) { h.journal->SetFault("GetRoad", TestHost::Fault::Nil, 2); }, std::nullopt},
+        MissingLink{"ADrivenObjectThatIsNoCarInstance",
+                    [](Host& h) { h.drivingContext()->drivenInstance = h.MakeObject(1); }, std::nullopt},
+        MissingLink{"NoDrivenObject", [](Host& h) { h.drivingContext()->drivenInstance = nullptr; }, std::nullopt},
+        MissingLink{"NoDrivingContext", [](Host& h) { h.mainForm()->drivingContext = nullptr; },
+                    std::vector<std::string>{"GetDataFolder()", "GetMainForm()", "GetDrivingContext()"}},
+        MissingLink{"NoMainForm", [](Host& h) { h.app->mainForm = nullptr; }, std::nullopt}),
+    [](const testing::TestParamInfo<MissingLink>& c) { return std::string(c.param.name); });
 
 TEST_F(ExportPath, TwoStartsInOneSecondAppendToOneFileWithOneHeader) {
     const auto start = [&] {
@@ -228,7 +271,7 @@ TEST_F(ExportPath, TwoStartsInOneSecondAppendToOneFileWithOneHeader) {
     ASSERT_EQ(A::p_currentFileName(plugin()), first);
     Log(host.drivenCar.get());
 
-    const auto lines = Split(TestHost::FileBytes(std::filesystem::path(first)), LB);
+    const auto lines = Split(TestHost::FileBytes(std::filesystem::path(first)), Platform::LineBreak);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], Header);
     EXPECT_NE(lines[2], Header);

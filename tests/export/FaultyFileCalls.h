@@ -7,31 +7,7 @@
 
 #include "platform/FileCalls.h"
 
-#if defined(_WIN32)
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
-#else
-#  include <cerrno>
-#endif
-
 namespace ExportTests {
-
-// OS error codes the tests inject or expect.
-#if defined(_WIN32)
-inline constexpr int DiskFull = ERROR_DISK_FULL;
-inline constexpr int AccessDenied = ERROR_ACCESS_DENIED;
-inline constexpr int IoError = ERROR_WRITE_FAULT;
-inline constexpr int FileNotFound = ERROR_FILE_NOT_FOUND;
-inline constexpr int FolderNotFound = ERROR_PATH_NOT_FOUND;
-inline constexpr int NoLocks = ERROR_NOT_SUPPORTED;
-#else
-inline constexpr int DiskFull = ENOSPC;
-inline constexpr int AccessDenied = EACCES;
-inline constexpr int IoError = EIO;
-inline constexpr int FileNotFound = ENOENT;
-inline constexpr int FolderNotFound = ENOENT;
-inline constexpr int NoLocks = ENOLCK;
-#endif
 
 struct FileCallFaults {
     int failWriteAt = 0;  // 1-based write call that fails with writeError; 0: none

@@ -8,6 +8,7 @@
 #include "FaultyFileCalls.h"
 #include "ScratchFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/OsErrors.h"
 
 namespace {
 
@@ -56,12 +57,12 @@ TEST_F(FileSystemTest, ExistenceFollowsLinks) {
 TEST_F(FileSystemTest, AnExistenceTestTheSystemCannotAnswerRaisesRatherThanSayingMissing) {
     MakeFile("file");
     ExportTests::ScopedFaultyFileCalls faulty;
-    ExportTests::ScopedFaultyFileCalls::faults().statError = ExportTests::AccessDenied;
+    ExportTests::ScopedFaultyFileCalls::faults().statError = Platform::OsError::AccessDenied;
     try {
         static_cast<void>(Platform::FileExists(Path("file")));  // only the raise is looked for
         ADD_FAILURE() << "no exception";
     } catch (const std::ios_base::failure& e) {
-        EXPECT_EQ(e.code().value(), ExportTests::AccessDenied);
+        EXPECT_EQ(e.code().value(), Platform::OsError::AccessDenied);
     }
     EXPECT_FALSE(Platform::DirectoryExists(folder.Path().u16string()));
 }
@@ -84,7 +85,7 @@ TEST_F(FileSystemTest, RemoveFileRemovesAndReportsFailure) {
     MakeFile("file");
     EXPECT_EQ(Platform::RemoveFile(Path("file")), 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "file"));
-    EXPECT_EQ(Platform::RemoveFile(Path("file")), ExportTests::FileNotFound);
+    EXPECT_EQ(Platform::RemoveFile(Path("file")), Platform::OsError::FileNotFound);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "FaultyFileCalls.h"
 #include "PluginFixture.h"
+#include "export/CsvColumns.h"
 #include "platform/CodePage.h"
 #include "platform/OsErrors.h"
 #include "platform/PerformanceCounter.h"
@@ -21,6 +22,7 @@ namespace {
 
 using namespace ExportTests;
 using TestHost::FileBytes;
+using VelomarkPluginMain::ColumnCount;
 using testing::ElementsAreArray;
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -34,13 +36,13 @@ protected:
         A::p_LogStartT(plugin()) = Platform::ReadPerformanceCounter();
     }
     // The lines of the file, split at the platform's line break (the last, after the final break, is "").
-    std::vector<std::string> Lines() const { return Split(FileBytes(file), LB); }
-    std::vector<std::string> Record(std::size_t line = 1) const { return Split(Lines().at(line), ","); }
+    std::vector<std::string> Lines() const { return Split(FileBytes(file), Platform::LineBreak); }
+    std::vector<std::string> Record(std::size_t line = 1) const { return Fields(Lines().at(line)); }
     static std::size_t Column(const std::string& name) {
-        const auto names = Split(Header, ",");
+        const auto names = Fields(Header);
         return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
     }
-    void Put(const std::string& bytes) const { std::ofstream(file, std::ios::binary) << bytes; }
+    void Put(const std::string& bytes) const { TestHost::WriteBytes(file, bytes); }
 
     std::filesystem::path file = folder.Path() / "Log_20210303140509_Main_0_ABC_.csv";
 };
@@ -54,7 +56,7 @@ TEST_F(InstanceLog, TheFirstRecordCreatesTheFileWithTheHeaderAndLaterOnesAppend)
     EXPECT_EQ(lines[0], Header) << "the header ends with a comma";
     EXPECT_EQ(lines[3], "") << "every line ends with the line break";
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(Split(lines[i], ",").size(), 59u) << "58 commas, none after the last column";
+        EXPECT_EQ(Fields(lines[i]).size(), ColumnCount) << "a comma between columns, none after the last";
         EXPECT_NE(lines[i].back(), ',');
     }
 }
@@ -103,7 +105,7 @@ TEST_F(InstanceLog, EveryColumnHasItsTextForm) {
         "0.10", "-0.10", "0.38", "0.100000001490116",
     };
     const auto record = Record();
-    ASSERT_EQ(record.size(), 59u);
+    ASSERT_EQ(record.size(), ColumnCount);
     EXPECT_THAT(std::vector<std::string>(record.begin() + 1, record.end()), ElementsAreArray(expected));
 }
 
@@ -121,7 +123,7 @@ TEST_F(InstanceLog, MissingModelTrailerAndRoadAndUnlistedLights) {
     Log(host.MakeCar(s).get());
 
     const auto r = Record();
-    ASSERT_EQ(r.size(), 59u);
+    ASSERT_EQ(r.size(), ColumnCount);
     EXPECT_EQ(r[Column("Model")], "");
     EXPECT_EQ(r[Column("ID")], "");
     EXPECT_EQ(r[Column("trailer")], "");
@@ -181,19 +183,19 @@ TEST_F(InstanceLog, OnlyKindZeroIsLogged) {
 
 TEST_F(InstanceLog, AnObjectThatIsNoCarInstanceGivesAnEmptyLine) {
     Log(host.MakeObject(5).get());
-    EXPECT_EQ(FileBytes(file), Header + LB + LB);
+    EXPECT_EQ(FileBytes(file), Line(Header) + Line(""));
     Log(nullptr);
-    EXPECT_EQ(FileBytes(file), Header + LB + LB + LB);
+    EXPECT_EQ(FileBytes(file), Line(Header) + Line("") + Line(""));
     EXPECT_TRUE(host.journal->Calls().empty());
 }
 
 TEST_F(InstanceLog, AnExistingFileGetsNoHeaderAndARemovedOneIsMadeAgainWithIt) {
-    Put("from an earlier run" + LB);
+    Put(Line("from an earlier run"));
     Log(host.drivenCar.get());
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "from an earlier run");
-    EXPECT_EQ(lines[1].substr(lines[1].find(',')), DefaultCarRecord);
+    EXPECT_EQ(TestHost::WithoutTime(lines[1]), DefaultCarRecord);
 
     std::filesystem::remove(file);
     Log(host.drivenCar.get());
@@ -261,14 +263,15 @@ TEST_F(InstanceLog, HostTextsHoldingCommasQuotesOrLineBreaksAreQuoted) {
         s.lightState = (1u << 14) | (1u << 16);
         Log(host.MakeCar(s).get());
         const std::string f = c.field;
-        const std::string expected = "," + f + ",7," + f + ",1.00,2.00,3.00,0.5,0,0,1.00,0.00,0.00,1500,3,10.00,0.00,"
-                                     "0.00,36,10,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,100,0,0,0,0.25,0,"
-                                     "  BrakeLight  LowBeam,Manual,120,1400,2.7," + f + ",0,0,0,False," + f +
-                                     ",50,5,2,7,1.5,0,0,0,1,1.00,0.00,0.00,0" + LB;
+        const std::string expected =
+            Line("," + f + ",7," + f + ",1.00,2.00,3.00,0.5,0,0,1.00,0.00,0.00,1500,3,10.00,0.00,"
+                 "0.00,36,10,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,100,0,0,0,0.25,0,"
+                 "  BrakeLight  LowBeam,Manual,120,1400,2.7," + f + ",0,0,0,False," + f +
+                 ",50,5,2,7,1.5,0,0,0,1,1.00,0.00,0.00,0");
         const std::string bytes = FileBytes(file);
-        ASSERT_EQ(bytes.rfind(Header + LB, 0), 0u);
-        const std::string record = bytes.substr(Header.size() + LB.size());
-        EXPECT_EQ(record.substr(std::min(record.find(','), record.size())), expected) << TestHost::Utf8(c.text);
+        ASSERT_EQ(bytes.rfind(Line(Header), 0), 0u);
+        const std::string record = bytes.substr(Line(Header).size());
+        EXPECT_EQ(TestHost::WithoutTime(record), expected) << TestHost::Utf8(c.text);
     }
 }
 
@@ -311,9 +314,9 @@ TEST_F(InstanceLog, ACounterDifferenceBeyond64BitsRaisesTheOverflowErrorAndLeave
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(host.journal->Calls().empty()) << "the time is the first column";
 
-    Put("kept" + LB);
+    Put(Line("kept"));
     EXPECT_THROW(Log(host.drivenCar.get()), std::overflow_error);
-    EXPECT_EQ(FileBytes(file), "kept" + LB);
+    EXPECT_EQ(FileBytes(file), Line("kept"));
 }
 
 TEST_F(InstanceLog, AMissingExportFolderRaisesTheIoException) {
@@ -344,8 +347,8 @@ TEST_F(InstanceLog, ARecordCostsOneOpenOneWriteAndOneClose) {
 TEST_F(InstanceLog, OnlyAFileThatIsNotFoundIsCreated) {
     ScopedFaultyFileCalls faulty;
     auto& faults = ScopedFaultyFileCalls::faults();
-    for (const int error : {AccessDenied, IoError}) {
-        Put("kept" + LB);
+    for (const int error : {Platform::OsError::AccessDenied, Platform::OsError::IoError}) {
+        Put(Line("kept"));
         faults.appendError = error;
         try {
             Log(host.drivenCar.get());
@@ -353,7 +356,7 @@ TEST_F(InstanceLog, OnlyAFileThatIsNotFoundIsCreated) {
         } catch (const std::ios_base::failure& e) {
             EXPECT_EQ(e.code().value(), error);
         }
-        EXPECT_EQ(FileBytes(file), "kept" + LB) << "taken for missing and emptied";
+        EXPECT_EQ(FileBytes(file), Line("kept")) << "taken for missing and emptied";
         faults.appendError = 0;
     }
 
@@ -362,7 +365,7 @@ TEST_F(InstanceLog, OnlyAFileThatIsNotFoundIsCreated) {
     target = &file;
     // Another writer creates the file, with its header and a record, just before this one would.
     faults.beforeCreate = [](const Platform::NativePath&) {
-        std::ofstream(*target, std::ios::binary) << Header << LB << "its record" << LB;
+        std::ofstream(*target, std::ios::binary) << Line(Header) << Line("its record");
     };
     Log(host.drivenCar.get());
     faults.beforeCreate = nullptr;
@@ -370,12 +373,12 @@ TEST_F(InstanceLog, OnlyAFileThatIsNotFoundIsCreated) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], Header);
     EXPECT_EQ(lines[1], "its record");
-    EXPECT_EQ(Split(lines[2], ",").size(), 59u) << "appended, without a second header";
+    EXPECT_EQ(Fields(lines[2]).size(), ColumnCount) << "appended, without a second header";
 
     // A name that every exclusive creation finds taken and every open finds missing.
     std::filesystem::remove(file);
     faults.beforeCreate = [](const Platform::NativePath&) { std::ofstream(*target, std::ios::binary) << "x"; };
-    faults.appendError = FileNotFound;
+    faults.appendError = Platform::OsError::FileNotFound;
     const int opensBefore = faults.opens;
     EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
     EXPECT_LE(faults.opens - opensBefore, 6) << "the rounds are bounded";
@@ -407,7 +410,7 @@ TEST_F(InstanceLog, AFileRemovedWhileTheRecordWaitsForTheLockIsMadeAgain) {
 // on without it and still writes the header once.
 TEST_F(InstanceLog, WithoutTheWritersLockTheEmptyFileStillGetsItsHeader) {
     ScopedFaultyFileCalls faulty;
-    for (const int error : {NoLocks, Platform::OsError::LockHeld}) {
+    for (const int error : {Platform::OsError::NoLocks, Platform::OsError::LockHeld}) {
         std::filesystem::remove(file);
         ScopedFaultyFileCalls::faults().lockError = error;
         Log(host.drivenCar.get());
@@ -432,12 +435,12 @@ TEST_F(InstanceLog, AFailedWriteLeavesNoHalfLineAndNoHeaderlessFile) {
     EXPECT_EQ(faults.writes, 1);
     EXPECT_FALSE(std::filesystem::exists(file)) << "a new file that got no header is removed";
 
-    Put("kept" + LB);
+    Put(Line("kept"));
     faults = {};
     faults.failWriteAt = 1;
-    faults.writeError = DiskFull;
+    faults.writeError = Platform::OsError::DiskFull;
     EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
-    EXPECT_EQ(FileBytes(file), "kept" + LB);
+    EXPECT_EQ(FileBytes(file), Line("kept"));
 }
 
 TEST_F(InstanceLog, ANameTheFileSystemCannotHoldRaisesTheIoException) {

@@ -48,10 +48,10 @@ TEST_F(LibraryExport, ALoggingRunWritesTheHeaderAndOneRecordPerReportedCar) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(Log_\d{14}_Main_0__\.csv)")))
         << files[0];
-    const auto lines = Split(TestHost::FileBytes(files[0]), LB);
+    const auto lines = Split(TestHost::FileBytes(files[0]), Platform::LineBreak);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], Header);
-    EXPECT_EQ(lines[1].substr(lines[1].find(',')), DefaultCarRecord);
+    EXPECT_EQ(TestHost::WithoutTime(lines[1]), DefaultCarRecord);
     EXPECT_EQ(lines[2], "") << "an object that is no car instance";
     EXPECT_EQ(lines[3], "");
 }
@@ -70,7 +70,7 @@ TEST_F(LibraryExport, TwoStartsInOneSecondAppendToOneFile) {
     }
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
-    const auto lines = Split(TestHost::FileBytes(files[0]), LB);
+    const auto lines = Split(TestHost::FileBytes(files[0]), Platform::LineBreak);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], Header);
     EXPECT_NE(lines[2], Header) << "the second run appends without a header";

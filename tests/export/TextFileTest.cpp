@@ -3,29 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ios>
 #include <system_error>
 
 #include "FaultyFileCalls.h"
 #include "platform/OsErrors.h"
+#include "CsvText.h"
 #include "ScratchFolder.h"
-#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 namespace {
 
 using ExportTests::ScopedFaultyFileCalls;
 using TestHost::FileBytes;
-
-const std::string LB(Platform::LineBreak);
+using TestHost::Line;
+using TestHost::WriteBytes;
 
 class TextFileTest : public testing::Test {
 protected:
     std::filesystem::path File(const std::string& name = "file.txt") const { return folder.Path() / name; }
-    void Put(const std::filesystem::path& file, const std::string& bytes) const {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
     // Runs f and returns the OS code of the std::ios_base::failure it raises (-1: none).
     template <class F>
     static int FailureCode(F&& f) {
@@ -57,18 +53,18 @@ TEST_F(TextFileTest, KeepsEverythingUntilCloseAndHandsItOverInOneWrite) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(faults.writes, 1);
     EXPECT_EQ(faults.closes, 1);
-    EXPECT_EQ(FileBytes(File()), "Time,Model," + LB + "1.5,Sedan" + LB);
+    EXPECT_EQ(FileBytes(File()), Line("Time,Model,") + Line("1.5,Sedan"));
 }
 
 TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndAppendAddsToItsEnd) {
-    Put(File(), "old" + LB);
+    WriteBytes(File(), Line("old"));
     Platform::TextFile file;
     file.Assign(File().u16string());
     file.Append();
     file.Write(u"more");
     file.WriteLine();
     file.Close();
-    EXPECT_EQ(FileBytes(File()), "old" + LB + "more" + LB);
+    EXPECT_EQ(FileBytes(File()), Line("old") + Line("more"));
 
     file.Rewrite();
     file.Write(u"new");
@@ -79,22 +75,22 @@ TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndAppendAddsToItsEnd) {
 TEST_F(TextFileTest, FailuresRaiseTheIoExceptionWithTheOsCode) {
     Platform::TextFile file;
     file.Assign((folder.Path() / "missing" / "file.txt").u16string());
-    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), ExportTests::FolderNotFound) << "a missing folder";
+    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), Platform::OsError::PathNotFound) << "a missing folder";
     file.Assign(File().u16string());
-    EXPECT_EQ(FailureCode([&] { file.Append(); }), ExportTests::FileNotFound) << "appending to a missing file";
+    EXPECT_EQ(FailureCode([&] { file.Append(); }), Platform::OsError::FileNotFound) << "appending to a missing file";
     EXPECT_NE(FailureCode([&] { file.Write(u"x"); }), -1) << "writing to a file that is not open";
     EXPECT_NE(FailureCode([&] { file.Close(); }), -1) << "closing a file that is not open";
     EXPECT_NE(FailureCode([&] { file.Assign(std::u16string(u"a\0b", 3)); }), -1) << "a name with a NUL";
 
     file.Assign(File().u16string());
-    faults.openError = ExportTests::AccessDenied;
-    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), ExportTests::AccessDenied);
+    faults.openError = Platform::OsError::AccessDenied;
+    EXPECT_EQ(FailureCode([&] { file.Rewrite(); }), Platform::OsError::AccessDenied);
 }
 
 // The OS takes part of the line and returns: no second write (under a file-size limit the kernel
 // answers one with SIGXFSZ), the part is cut off at once, and the failure raises.
 TEST_F(TextFileTest, AShortWriteIsCutBackAtOnceAndNeverContinued) {
-    Put(File(), "kept" + LB);
+    WriteBytes(File(), Line("kept"));
     faults.firstWriteTakes = 3;
 
     Platform::TextFile file;
@@ -107,22 +103,22 @@ TEST_F(TextFileTest, AShortWriteIsCutBackAtOnceAndNeverContinued) {
     EXPECT_EQ(faults.writes, 1);
     EXPECT_EQ(faults.closes, 1);
     EXPECT_EQ(faults.truncates, 1);
-    EXPECT_EQ(FileBytes(File()), "kept" + LB) << "no half line may stay";
+    EXPECT_EQ(FileBytes(File()), Line("kept")) << "no half line may stay";
 }
 
 TEST_F(TextFileTest, AFailingCloseRaisesAfterTheLineWasHandedOver) {
-    faults.closeError = ExportTests::IoError;
+    faults.closeError = Platform::OsError::IoError;
     Platform::TextFile file;
     file.Assign(File().u16string());
     file.Rewrite();
     file.Write(u"line");
-    EXPECT_EQ(FailureCode([&] { file.Close(); }), ExportTests::IoError);
+    EXPECT_EQ(FailureCode([&] { file.Close(); }), Platform::OsError::IoError);
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(FileBytes(File()), "line");
 }
 
 TEST_F(TextFileTest, AbandonClosesWithoutWriting) {
-    Put(File(), "kept");
+    WriteBytes(File(), "kept");
     {
         Platform::TextFile file;
         file.Assign(File().u16string());

@@ -3,8 +3,9 @@
 // unpaired surrogates, very long descriptions, no model, trailer or road), the kind of the report,
 // whether the object is a car instance, whether the file exists, and the counter start and
 // frequency. The plug-in's log callback writes the record; what the file gains must be exactly the
-// header (for a new file) and a line built by the slow reference rendering below, which shares no
-// code with the plug-in's number texts or its quoting of host texts.
+// header (for a new file) and a line built by the slow reference rendering below (with the number
+// texts of tests/support), which shares no code with the plug-in's number texts or its quoting of
+// host texts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -25,8 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "PluginAccess.h"
 #include "RecordingHost.h"
+#include "ReferenceNumberText.h"
+#include "ScratchFolder.h"
+#include "export/CsvColumns.h"
 #include "platform/PerformanceCounter.h"
 
 namespace {
@@ -146,49 +151,9 @@ TestHost::CarState Car(FuzzedDataProvider& in) {
 
 // ---- the slow reference rendering
 
-// 15 significant digits from C's "%.14e" (correctly rounded by the C library), laid out by hand.
-std::string General(double v) {
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-    if (v == 0) return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", v);
-    std::string text = buffer;
-    const bool negative = text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const std::size_t e = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
-    const int exponent = std::atoi(text.c_str() + e + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-    std::string out = negative ? "-" : "";
-    if (exponent >= -5 && exponent <= 14) {
-        if (exponent < 0) {
-            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else {
-            const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= whole) {
-                out += digits + std::string(whole - digits.size(), '0');
-            } else {
-                out += digits.substr(0, whole) + "." + digits.substr(whole);
-            }
-        }
-    } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
-    }
-    return out;
-}
-
-std::string TwoDecimal(float f) {
-    const double v = f;
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);  // the process's locale stays "C"
-    return buffer;
-}
+// The reference number texts of tests/support, by short names.
+constexpr auto& General = TestHost::ReferenceGeneral;
+constexpr auto& TwoDecimal = TestHost::ReferenceTwoDecimal;
 
 std::string Integer(std::int32_t v) { return std::to_string(v); }
 
@@ -226,18 +191,8 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
-// A host text as a CSV field: enclosed in double quotes, each one inside doubled, when it holds a
-// comma, a double quote, CR or LF.
-std::string Field(const std::u16string& text) {
-    const std::string bytes = Utf8(text);
-    if (bytes.find_first_of(",\"\r\n") == std::string::npos) return bytes;
-    std::string quoted = "\"";
-    for (const char c : bytes) {
-        quoted += c;
-        if (c == '"') quoted += c;
-    }
-    return quoted + "\"";
-}
+// A host text as a CSV field.
+std::string Field(const std::u16string& text) { return TestHost::Quoted(Utf8(text)); }
 
 constexpr const char* Lights[17] = {"MainRed",       "MainYellow",     "MainGreen",  "StraightRed", "StraightYellow",
                                     "StraightGreen", "RightRed",       "RightYellow", "RightGreen", "LeftRed",
@@ -307,11 +262,6 @@ World* world = nullptr;
     std::abort();
 }
 
-std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool Subtracts(std::int64_t now, std::int64_t start, double& seconds, std::int64_t frequency) {
     std::int64_t counts = 0;
     if (__builtin_sub_overflow(now, start, &counts)) return false;
@@ -351,7 +301,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     world->file = std::filesystem::path(folder) / "record.csv";
     A::p_currentFileName(A::Plugin()) = world->file.u16string();
     world->header = Utf8(A::GetFileHeader(A::Plugin()));
-    if (std::count(world->header.begin(), world->header.end(), ',') != 59) Fail("header", world->header);
+    if (std::count(world->header.begin(), world->header.end(), ',') != VelomarkPluginMain::ColumnCount)
+        Fail("header", world->header);
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(world->file.parent_path(), ignored);
@@ -387,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world->host.journal->Clear();
     std::error_code ignored;
     std::filesystem::remove(world->file, ignored);
-    const std::string earlier = existing ? world->header + "\nearlier record\n" : "";
+    const std::string earlier = existing ? TestHost::Line(world->header) + TestHost::Line("earlier record") : "";
     if (existing) std::ofstream(world->file, std::ios::binary) << earlier;
 
     Vx::VxPtr<Vx::IVxObject> object;
@@ -404,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         overflowed = true;
     }
     const std::int64_t after = Platform::ReadPerformanceCounter();
-    const std::string written = Bytes(world->file);
+    const std::string written = TestHost::FileBytes(world->file);
 
     if (kind != 0) {
         if (written != earlier || std::filesystem::exists(world->file) != existing) Fail("a kind other than 0 wrote", written);
@@ -420,10 +371,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (carInstance && !earlyFits && !lateFits) Fail("no overflow error for a counter difference beyond 64 bits", "");
 
-    const std::string expectedStart = earlier + (existing ? "" : world->header + "\n");
+    const std::string expectedStart = earlier + (existing ? "" : TestHost::Line(world->header));
     if (written.compare(0, expectedStart.size(), expectedStart) != 0) Fail("earlier lines or header changed", written);
-    if (written.empty() || written.back() != '\n') Fail("the record does not end with a line break", written);
-    const std::string record = written.substr(expectedStart.size(), written.size() - expectedStart.size() - 1);
+    if (!written.ends_with(Platform::LineBreak)) Fail("the record does not end with a line break", written);
+    const std::string record =
+        written.substr(expectedStart.size(), written.size() - expectedStart.size() - Platform::LineBreak.size());
     if (!carInstance) {
         if (!record.empty()) Fail("an object that is not a car instance gave a non-empty line", record);
         return 0;

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "sim/files/JsonReader.h"
 #include "sim/files/Scenario.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -24,10 +24,6 @@ std::filesystem::path folder;
 [[noreturn]] void Fail(const std::string& what, const std::string& detail) {
     std::fprintf(stderr, "scenario fuzzer: %s\n%s\n", what.c_str(), detail.c_str());
     std::abort();
-}
-
-void Write(const std::filesystem::path& file, std::string_view text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -47,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find("\n====\n");
     const auto scenario = folder / "scenario.json", replay = folder / "states.jsonl";
-    Write(scenario, input.substr(0, cut));
+    TestHost::WriteBytes(scenario, input.substr(0, cut));
     std::error_code ignored;
     std::filesystem::remove(replay, ignored);
-    if (cut != std::string_view::npos) Write(replay, input.substr(cut + 6));
+    if (cut != std::string_view::npos) TestHost::WriteBytes(replay, input.substr(cut + 6));
 
     try {
         VxHost::LoadScenario(scenario.string());

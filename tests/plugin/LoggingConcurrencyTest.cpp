@@ -24,6 +24,20 @@ struct Shared {
     std::string firingFailure;
 };
 
+// A thread that runs the per-step handler, counting the steps, until the firing is done.
+std::thread Stepping(LoggingWorld& w, std::shared_ptr<Shared> shared) {
+    return std::thread([&w, shared] {
+        try {
+            while (!shared->firingDone.load()) {
+                w.Step();
+                shared->stepsDone.fetch_add(1);
+            }
+        } catch (...) {
+            shared->stepFailure = std::current_exception();
+        }
+    });
+}
+
 TEST(LoggingConcurrency, NoRaisedRequestIsLostOrCarriedOutTwice) {
     auto world = std::make_unique<LoggingWorld>();
     LoggingWorld& w = *world;
@@ -35,16 +49,7 @@ TEST(LoggingConcurrency, NoRaisedRequestIsLostOrCarriedOutTwice) {
     constexpr int rounds = 90;  // each round raises one kind of request: profile, start, stop in turn
     constexpr auto patience = std::chrono::seconds(20);
 
-    std::thread stepper([&, shared] {
-        try {
-            while (!shared->firingDone.load()) {
-                w.Step();
-                shared->stepsDone.fetch_add(1);
-            }
-        } catch (...) {
-            shared->stepFailure = std::current_exception();
-        }
-    });
+    std::thread stepper = Stepping(w, shared);
 
     std::thread firer([&, shared] {
         const auto deadline = Clock::now() + patience;
@@ -112,16 +117,7 @@ TEST(LoggingConcurrency, FreeRunningCommandsLeaveAConsistentState) {
     const TestHost::Journal& journal = *w.host.journal;
     constexpr int firings = 400;
 
-    std::thread stepper([&, shared] {
-        try {
-            while (!shared->firingDone.load()) {
-                w.Step();
-                shared->stepsDone.fetch_add(1);
-            }
-        } catch (...) {
-            shared->stepFailure = std::current_exception();
-        }
-    });
+    std::thread stepper = Stepping(w, shared);
     int starts = 0, stops = 0;
     std::thread firer([&, shared] {
         for (int i = 0; i < firings && !shared->stepFailure; ++i) {

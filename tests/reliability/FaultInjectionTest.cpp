@@ -13,6 +13,7 @@
 #include "LoggingPlugin.h"
 #include "OsFaults.h"
 #include "ScratchFolder.h"
+#include "export/CsvColumns.h"
 #include "platform/OsErrors.h"
 #include "platform/Paths.h"
 
@@ -32,8 +33,7 @@ class EveryOperationFails : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
     const FaultCase& c = GetParam();
-    const std::string header = HeaderLine();
-    const std::string lineBreak(Platform::LineBreak);
+    const std::string header = TestHost::Header;
     int n = 1;
     for (;; ++n) {
         SCOPED_TRACE("operation " + std::to_string(n) + ", " + Name(c.mode));
@@ -79,11 +79,11 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
             const std::vector<std::string> lines = Lines(added);
             const std::size_t records = c.newFile ? 2 : 1;
             ASSERT_EQ(lines.size(), records) << "added: " << added;
-            EXPECT_EQ(added.substr(added.size() - lineBreak.size()), lineBreak) << "added: " << added;
+            EXPECT_EQ(added.substr(added.size() - Platform::LineBreak.size()), Platform::LineBreak) << "added: " << added;
             if (c.newFile) {
                 EXPECT_EQ(lines[0], header);
             }
-            EXPECT_EQ(FieldCount(lines.back()), 59u) << lines.back();
+            EXPECT_EQ(FieldCount(lines.back()), VelomarkPluginMain::ColumnCount) << lines.back();
         }
         if (c.newFile && !existed && !hit) {
             EXPECT_FALSE(added.empty()) << "no fault, yet nothing was written";

@@ -22,6 +22,7 @@
 
 #include "LoggingPlugin.h"
 #include "ScratchFolder.h"
+#include "export/CsvColumns.h"
 #include "platform/FileCalls.h"
 
 namespace Reliability {
@@ -64,7 +65,7 @@ void ExpectOneRecordAdded(const std::string& before, const std::string& after) {
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "earlier records changed";
     const std::vector<std::string> added = Lines(after.substr(before.size()));
     ASSERT_EQ(added.size(), before.empty() ? 2u : 1u);
-    EXPECT_EQ(FieldCount(added.back()), 59u);
+    EXPECT_EQ(FieldCount(added.back()), VelomarkPluginMain::ColumnCount);
     EXPECT_EQ(LogFileFault(after), "");
 }
 

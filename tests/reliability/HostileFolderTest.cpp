@@ -33,9 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using TestHost::WriteBytes;
 
 // Once the name is free again, the next record makes the file with its header.
 void ExpectLoggingGoesOn(LoggingPlugin& plugin) {
@@ -200,13 +198,13 @@ TEST_F(HostileFolderAtTheStart, AForeignFileReachedThroughALinkIsAppendedToAndNo
     const std::string after = TestHost::FileBytes(foreign);
     ASSERT_GT(after.size(), bytes.size());
     EXPECT_EQ(after.substr(0, bytes.size()), bytes);
-    EXPECT_EQ(after.find(HeaderLine()), std::string::npos) << "a file that holds something gets no header";
+    EXPECT_EQ(after.find(TestHost::Header), std::string::npos) << "a file that holds something gets no header";
     EXPECT_TRUE(fs::is_symlink(name));
 }
 
 TEST_F(HostileFolderAtTheStart, AForeignFileWithoutALineBreakIsNeitherEmptiedNorCut) {
     for (const std::string& bytes : {std::string("no line break at all"), std::string(300000, 'z'),
-                                     std::string("Time,Model,ID"), "x\n" + HeaderLine() + "\ny"}) {
+                                     std::string("Time,Model,ID"), "x\n" + TestHost::Header + "\ny"}) {
         WriteBytes(name, bytes);
         StartAgain();
         EXPECT_TRUE(TestHost::FileBytes(name) == bytes) << bytes.substr(0, 30);

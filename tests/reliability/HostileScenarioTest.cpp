@@ -31,11 +31,7 @@ std::string WithDuration(const std::string& duration) {
     return text.replace(text.find(field), field.size(), "\"duration\":" + duration);
 }
 
-std::string WithReplay(const std::string& file) {
-    nlohmann::json s = E2e::SmallDrive();
-    s["instances"][0]["replay"] = file;
-    return s.dump();
-}
+using E2e::WithReplay;
 
 std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

@@ -1,7 +1,8 @@
 // A host logging a heavy drive is killed (SIGKILL) at random moments, again and again into the same
 // data folder: no log file is ever left with a glued line, and a torn line only as the last line of a
 // file whose writer was killed in the middle of its write, until logging appends to it again. Every
-// other line is the header, an empty line or a record of 59 fields, and ends with its line break.
+// other line is the header, an empty line or a record of a field for each column, and ends with its
+// line break.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,21 +97,21 @@ TEST(KilledWriter, NoLogFileIsLeftWithATornOrGluedLine) {
             if (size == 0) continue;  // created by a record that was killed before its one write
             ASSERT_LE(from, size) << file << " got shorter";
             // The header, then what follows the lines checked before.
-            std::string text = from == 0 ? TestHost::FileBytes(file) : HeaderLine() + std::string(LineBreakText) + Tail(file, from);
-            const std::size_t skip = from == 0 ? 0 : HeaderLine().size() + LineBreakText.size();
+            std::string text = from == 0 ? TestHost::FileBytes(file) : TestHost::Line(TestHost::Header) + Tail(file, from);
+            const std::size_t skip = from == 0 ? 0 : TestHost::Line(TestHost::Header).size();
             // The kill may have cut the last record's one write short: the kernel stops a write at a page
             // boundary when a fatal signal arrives. That torn tail is the one thing a killed run may leave;
             // the next start of logging on the file cuts it, and the checks after later kills would find
             // a record glued onto it.
-            if (!text.ends_with(LineBreakText)) {
-                const std::size_t end = text.rfind(LineBreakText);
-                text.resize(end == std::string::npos || end + LineBreakText.size() < skip ? skip : end + LineBreakText.size());
+            if (!text.ends_with(Platform::LineBreak)) {
+                const std::size_t end = text.rfind(Platform::LineBreak);
+                text.resize(end == std::string::npos || end + Platform::LineBreak.size() < skip ? skip : end + Platform::LineBreak.size());
                 ++tornTails;
             }
             if (text.empty()) continue;  // the header itself was torn
             ASSERT_EQ(LogFileFault(text, skip), "") << "after kill " << kill + 1 << ": " << file;
-            const std::size_t lastLine = text.rfind(LineBreakText, text.size() - LineBreakText.size() - 1);
-            from = (lastLine == std::string::npos ? 0 : from + lastLine - skip + LineBreakText.size());
+            const std::size_t lastLine = text.rfind(Platform::LineBreak, text.size() - Platform::LineBreak.size() - 1);
+            from = (lastLine == std::string::npos ? 0 : from + lastLine - skip + Platform::LineBreak.size());
         }
     }
     EXPECT_EQ(killedWhileRunning, Kills) << "some runs ended before they were killed";

@@ -10,13 +10,18 @@
 #include <system_error>
 #include <vector>
 
+#include "CsvText.h"
 #include "PluginAccess.h"
-#include "platform/Paths.h"
 #include "RecordingHost.h"
 
 namespace Reliability {
 
-inline constexpr std::string_view LineBreakText = Platform::LineBreak;
+// The log file's text as the reliability tests take it apart.
+using TestHost::Field;
+using TestHost::FieldCount;
+using TestHost::ForEachLine;
+using TestHost::Lines;
+using TestHost::WithoutTime;
 
 using A = VelomarkPluginMain::TVelomarkPluginTestAccess;
 
@@ -46,45 +51,10 @@ std::optional<std::error_code> ReportOnce(LoggingPlugin& plugin);
 // An OS error code as the I/O exception carries it.
 inline std::error_code Os(int code) { return std::error_code(code, std::system_category()); }
 
-// The header line as the plug-in writes it, without line break.
-std::string HeaderLine();
-
-// The lines of a file's text, each without its line break; a last line without one is kept too.
-std::vector<std::string> Lines(const std::string& text);
-
-// The fields of a record line.
-std::size_t FieldCount(std::string_view line);
-
-// Calls visit(line, index) for each line of text, without its line break; a last line without one
-// is visited too.
-template <class Visit>
-void ForEachLine(std::string_view text, Visit&& visit);
-
 // What is wrong with a log file's text, or empty when nothing is: it ends with a line break, its
-// first line is the header, no other line is, and every other line is empty or has 59 fields. With
-// from > 0 only the lines from that offset on are looked at (a line starts there; the first line
-// was found to be the header before).
+// first line is the header, no other line is, and every other line is empty or has a field for each
+// column. With from > 0 only the lines from that offset on are looked at (a line starts there; the
+// first line was found to be the header before).
 std::string LogFileFault(std::string_view text, std::size_t from = 0);
-
-// Field index (0-based) of a record line, or empty when the line has fewer fields.
-std::string_view Field(std::string_view line, std::size_t index);
-
-// A record line without its first field (the elapsed time, which differs from record to record).
-std::string WithoutTime(const std::string& line);
-
-template <class Visit>
-void ForEachLine(std::string_view text, Visit&& visit) {
-    constexpr std::string_view lineBreak = LineBreakText;
-    std::size_t start = 0, index = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(lineBreak, start);
-        if (end == std::string_view::npos) {
-            visit(text.substr(start), index);
-            return;
-        }
-        visit(text.substr(start, end - start), index++);
-        start = end + lineBreak.size();
-    }
-}
 
 }  // namespace Reliability

@@ -20,13 +20,11 @@
 namespace Reliability {
 namespace {
 
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using TestHost::WriteBytes;
 
 // A short header keeps the table readable; the cut only compares it.
 constexpr std::u16string_view Header = u"Time,Model,";
-const std::string H = "Time,Model," + std::string(LineBreakText);
+const std::string H = TestHost::Line("Time,Model,");
 
 TEST(CutTornLastLine, CutsOnlyAnUnfinishedLastLineOfALogFile) {
     const std::string longLine(5000, 'y');

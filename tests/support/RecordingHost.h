@@ -17,6 +17,7 @@
 
 #include "Journal.h"
 #include "PluginCore.h"
+#include "VxFireEvent.h"
 #include "VxImplements.h"
 #include "sim/world/CarState.h"
 
@@ -241,12 +242,11 @@ public:
     Vx::VxPtr<TestObject> MakeObject(std::int64_t identity);
     Vx::VxPtr<TestEvent> MakeEvent();
 
-    // Calls the handlers registered for Code, in registration order.
+    // Calls the handlers registered for Code (Vx::FireEvent); an exception out of one ends the round
+    // and comes out of Fire.
     template <std::uint8_t Code, class... A>
     void Fire(A&&... args) {
-        const auto round = app->handlers;
-        for (const auto& [code, method] : round)
-            if (code == Code) Vx::CallMethod<Vx::VxEventSignature_t<Code>>(method, args...);
+        Vx::FireEvent<Code>(app->handlers, [](auto&& call) { call(); }, args...);
     }
     bool HasHandler(std::uint8_t code) const;
 

@@ -1,4 +1,5 @@
-// A fresh empty folder under the system's temporary folder for one test, removed with what it holds.
+// A fresh empty folder under the system's temporary folder for one test, removed with what it holds,
+// and the bytes of a file read and written whole.
 #pragma once
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace TestHost {
@@ -37,6 +39,12 @@ private:
 inline std::string FileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Makes bytes the whole content of a file, creating it or emptying it first.
+inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace TestHost

@@ -83,17 +83,7 @@ TEST_F(LogPage, ShowAddsALogPageHoldingTheFrameAndLeavesTheActivePage) {
         {u"LabelCommand", "TLabel", u"GroupBoxSelectACommand", {12, 30, 57, 13}, u"Command : "},
         {u"ComboBoxSelectCommand", "TComboBox", u"GroupBoxSelectACommand", {81, 27, 192, 21}, u""},
     };
-    ASSERT_EQ(frame.ComponentCount(), 3);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(testing::Message() << "component " << i);
-        auto* c = dynamic_cast<Widgets::TControl*>(frame.Components(i));
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Name(), table[i].name);
-        EXPECT_EQ(c->ClassName(), table[i].className);
-        EXPECT_EQ(c->Parent()->Name(), table[i].parent);
-        EXPECT_EQ((std::array{c->Left(), c->Top(), c->Width(), c->Height()}), table[i].bounds);
-        EXPECT_EQ(c->Caption(), table[i].caption);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlaced(frame, table));
     EXPECT_EQ(frame.ComboBoxSelectCommand, frame.Components(2));
     EXPECT_EQ(frame.ComboBoxSelectCommand->Style(), Widgets::csDropDownList);
     EXPECT_THAT(frame.ComboBoxSelectCommand->Items(), ElementsAre(u"", u"Set Profile", u"Start Logs", u"Stop Logs"));

@@ -60,19 +60,7 @@ TEST_F(SessionDialog, ShowsItsLayoutWithTheFocusInTheEmptyEdit) {
             {u"Label7", "TLabel", u"GroupBox1", {17, 66, 84, 13}, u"Demo Session ID:"},
             {u"SessionIdEdit", "TEdit", u"GroupBox1", {107, 63, 156, 21}, u""},
         };
-        ASSERT_EQ(d.ComponentCount(), 5);
-        for (int i = 0; i < 5; ++i) {
-            const Placed& want = table[i];
-            SCOPED_TRACE(testing::Message() << "component " << i);
-            auto* c = dynamic_cast<Widgets::TControl*>(d.Components(i));
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->Name(), want.name);
-            EXPECT_EQ(c->ClassName(), want.className);
-            ASSERT_NE(c->Parent(), nullptr);
-            EXPECT_EQ(c->Parent()->Name(), want.parent);
-            EXPECT_EQ((std::array{c->Left(), c->Top(), c->Width(), c->Height()}), want.bounds);
-            EXPECT_EQ(c->Caption(), want.caption);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPlaced(d, table));
         EXPECT_EQ(d.ButtonOK, d.Components(0));
         EXPECT_EQ(d.SessionIdEdit, d.Components(4));
         EXPECT_TRUE(d.ButtonOK->Default());
