@@ -6,10 +6,10 @@
 #include <functional>
 #include <iostream>
 
+#include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/LogServer.h"
 #include "sim/services/MainForm.h"
-#include "sim/files/Scenario.h"
 #include "sim/world/Scene.h"
 #include "widgets/WindowSystem.h"
 

@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Utf.h"
-#include "sim/files/AtomicFile.h"
 #include "sim/app/ExitStatus.h"
+#include "sim/files/AtomicFile.h"
 #include "sim/files/Files.h"
-#include "sim/services/HostApplication.h"
 #include "sim/files/JsonReader.h"
 #include "sim/files/JsonSpan.h"
-#include "sim/services/PluginLibrary.h"
 #include "sim/files/Scenario.h"
+#include "sim/services/HostApplication.h"
+#include "sim/services/PluginLibrary.h"
 #include "sim/world/SceneObjects.h"
 #include "widgets/PageControls.h"
 #include "widgets/ScriptedWindowSystem.h"

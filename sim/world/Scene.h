@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/files/Scenario.h"
 #include "sim/services/LogServer.h"
 #include "sim/world/Motion.h"
-#include "sim/files/Scenario.h"
 #include "sim/world/SceneObjects.h"
 #include "sim/world/SimRoad.h"
 
