@@ -25,12 +25,37 @@ void TVelomarkPlugin::BeginLogging() {
     Platform::CutTornLastLine(p_currentFileName, GetFileHeader());
     // A file-size limit the host set since the last run is read again before the first record.
     Platform::ForgetFileSizeLimit();
+    const bool wasLogging = p_Logging;
+    const bool hadListeners = !p_onLogMethod.empty();
     std::atomic_ref(p_Logging).store(true);
-    logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
-    p_LogStartT = Platform::ReadPerformanceCounter();
-    p_onLogMethod.resize(1);
-    p_onLogMethod[0] = Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this);
-    logServer->AddLogListeners(p_onLogMethod);
+    bool started = false;
+    try {
+        logServer->StartLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this), p_logTargets, p_logRadius);
+        started = true;
+        p_LogStartT = Platform::ReadPerformanceCounter();
+        p_onLogMethod.resize(1);
+        p_onLogMethod[0] = Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this);
+        logServer->AddLogListeners(p_onLogMethod);
+    } catch (...) {
+        WithdrawFailedStart(started || wasLogging, hadListeners);
+        throw;
+    }
+}
+
+// Logging left on with no callback would ignore the next start and stop a callback that never started:
+// a start the log server refused leaves logging off, the callback and listeners it still serves withdrawn.
+// The start's own failure is the one the host hears of, whatever the withdrawal meets.
+void TVelomarkPlugin::WithdrawFailedStart(bool callbackStarted, bool listenersAdded) noexcept {
+    try {
+        if (listenersAdded && !p_onLogMethod.empty()) logServer->RemoveLogListeners(p_onLogMethod);
+    } catch (...) {
+    }
+    p_onLogMethod.clear();
+    try {
+        if (callbackStarted) logServer->StopLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this));
+    } catch (...) {
+    }
+    std::atomic_ref(p_Logging).store(false);
 }
 
 void TVelomarkPlugin::EndLogging() {

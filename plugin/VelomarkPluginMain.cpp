@@ -12,6 +12,11 @@ namespace VelomarkPluginMain {
 
 TVelomarkPlugin* VelomarkPlugin = nullptr;
 
+namespace {
+// The object in VelomarkPlugin is one whose teardown raised part way: it still holds some of its wiring.
+bool teardownUnfinished = false;
+}  // namespace
+
 void RegisterUserPlugin(std::u16string& title, std::u16string& version, std::u16string& vendor) {
     title = PluginTitle;
     version = PluginVersion;
@@ -19,7 +24,12 @@ void RegisterUserPlugin(std::u16string& title, std::u16string& version, std::u16
 }
 
 void LoadPlugin() {
-    if (VelomarkPlugin) return;
+    if (VelomarkPlugin) {
+        if (!teardownUnfinished) return;
+        // An object left half-wired by a failed unload would keep the plug-in inert: its teardown is
+        // finished first, and should it raise again, that goes to the host and nothing more is registered.
+        UnloadPlugin();
+    }
     // Assigned only once construction has finished, so a failed construction leaves it empty.
     VelomarkPlugin = Vx::TVxPluginClass::Create<TVelomarkPlugin>();
 }
@@ -28,8 +38,10 @@ void UnloadPlugin() {
     TVelomarkPlugin* const plugin = VelomarkPlugin;
     if (!plugin) return;
     // A teardown that raises leaves the object where it was: the host or its log server may still call
-    // it, a later UnloadPlugin finishes the withdrawal, and LoadPlugin builds no second one meanwhile.
+    // it, and a later UnloadPlugin or LoadPlugin finishes the withdrawal before anything else.
+    teardownUnfinished = true;
     plugin->BeforeDestruction();
+    teardownUnfinished = false;
     VelomarkPlugin = nullptr;
     delete plugin;
 }

@@ -64,6 +64,7 @@ private:
     // handlers of the per-step event and of the driving and scenario notifications.
     void BeginLogging();
     void EndLogging();
+    void WithdrawFailedStart(bool callbackStarted, bool listenersAdded) noexcept;
     void TimeStep(double stepTime);
     void StopDrivingEvent(Vx::IVxCarInstance* car);
     void StartScenario(Vx::IVxScenarioClass* scenario);

@@ -138,44 +138,114 @@ TEST_F(FailingHost, AScenarioStopWhoseEndOfLoggingRaisesStillLetsWaypointCommand
     }
 }
 
-TEST_F(FailingHost, AFailedUnloadKeepsTheOneObjectAndTheNextUnloadFinishesTheWithdrawal) {
+// A teardown cut short leaves the object, still partly wired; whichever comes next, an unload or a load,
+// first withdraws what is left, each item once, so the plug-in is never left half-wired.
+TEST_F(FailingHost, AFailedUnloadIsFinishedByTheNextUnloadOrLoad) {
     std::vector<FailingCall> calls{{"RemoveLogListeners", 1}, {"StopLog", 1}};
     for (int n = 1; n <= 8; ++n) calls.push_back({"UnregisterEventHandler", n});
     for (int n = 1; n <= 3; ++n) calls.push_back({"UnregisterWaypointCommand", n});
-
-    for (const FailingCall& call : calls) {
-        SCOPED_TRACE(call.op + " #" + std::to_string(call.nth));
-        plugin.LoadPlugin();
-        Entry(StartEntry);  // logging on, so teardown first ends it
-        host.journal->Clear();
-        host.journal->SetFault(call.op, Fault::Raise, call.nth);
-        ExpectHostFailure(call.op, [&] { plugin.UnloadPlugin(); });
-        host.journal->ClearFaults();
-        const std::string failed = host.journal->Calls().back();
-
-        // The log server may still report to the object, which is alive.
-        host.logServer()->Report(host.drivenCar.get(), 0);
-
-        // Still there, so loading builds nothing, and a start entry starts one object's logging.
-        EXPECT_LE(BoundObjects().size(), 1u);
-        const int registrations = host.journal->Count("RegisterEventHandler");
-        plugin.LoadPlugin();
-        EXPECT_EQ(host.journal->Count("RegisterEventHandler"), registrations);
-        Entry(StartEntry);
-        EXPECT_LE(host.logServer()->started.size(), 1u);
-
-        // The next unload withdraws what is left, each item once, and frees the object.
-        plugin.UnloadPlugin();
-        EXPECT_THAT(host.app->handlers, IsEmpty());
-        EXPECT_THAT(host.app->waypointCommands, IsEmpty());
-        EXPECT_FALSE(LoggingOn());
+    const auto withdrawnOnceAfterFailed = [this](const std::string& failed) {
         const std::vector<std::string> withdrawals = WithdrawalsIn(host.journal->Calls());
         for (const std::string& w : Withdrawals)
             EXPECT_EQ(std::count(withdrawals.begin(), withdrawals.end(), w), w == failed ? 2 : 1) << w;
+    };
+
+    for (const bool byLoad : {false, true}) {
+        for (const FailingCall& call : calls) {
+            SCOPED_TRACE(call.op + " #" + std::to_string(call.nth) + (byLoad ? ", then load" : ", then unload"));
+            plugin.LoadPlugin();
+            Entry(StartEntry);  // logging on, so teardown first ends it
+            host.journal->Clear();
+            host.journal->SetFault(call.op, Fault::Raise, call.nth);
+            ExpectHostFailure(call.op, [&] { plugin.UnloadPlugin(); });
+            host.journal->ClearFaults();
+            const std::string failed = host.journal->Calls().back();
+
+            // The log server may still report to the object, which is alive.
+            host.logServer()->Report(host.drivenCar.get(), 0);
+            EXPECT_LE(BoundObjects().size(), 1u);
+
+            if (!byLoad) {
+                plugin.UnloadPlugin();
+                EXPECT_THAT(host.app->handlers, IsEmpty());
+                EXPECT_THAT(host.app->waypointCommands, IsEmpty());
+                EXPECT_FALSE(LoggingOn());
+                withdrawnOnceAfterFailed(failed);
+                host.journal->Clear();
+                plugin.UnloadPlugin();
+                EXPECT_THAT(host.journal->Calls(), IsEmpty());
+                continue;
+            }
+
+            // The load finishes the teardown, then wires a fresh object completely; it works.
+            plugin.LoadPlugin();
+            withdrawnOnceAfterFailed(failed);
+            EXPECT_EQ(host.app->handlers.size(), 8u);
+            EXPECT_EQ(host.app->waypointCommands.size(), 3u);
+            EXPECT_EQ(BoundObjects().size(), 1u);
+            EXPECT_FALSE(LoggingOn());
+            Waypoint({StartCommand});
+            Step();
+            EXPECT_TRUE(LoggingOn());
+            plugin.UnloadPlugin();
+        }
+    }
+}
+
+TEST_F(FailingHost, ALoadWhoseFinishingTeardownRaisesAgainRegistersNothing) {
+    host.journal->SetFault("UnregisterEventHandler", Fault::Raise, 2);
+    ExpectHostFailure("UnregisterEventHandler", [&] { plugin.UnloadPlugin(); });
+    host.journal->ClearFaults();
+    const int registrations = host.journal->Count("RegisterEventHandler") + host.journal->Count("RegisterWaypointCommand");
+
+    host.journal->SetFault("UnregisterEventHandler", Fault::Raise, 1);
+    ExpectHostFailure("UnregisterEventHandler", [&] { plugin.LoadPlugin(); });
+    host.journal->ClearFaults();
+    EXPECT_EQ(host.journal->Count("RegisterEventHandler") + host.journal->Count("RegisterWaypointCommand"),
+              registrations);
+    EXPECT_EQ(BoundObjects().size(), 1u);
+
+    // The third try succeeds: what was left is withdrawn and a fresh object wired.
+    host.journal->Clear();
+    plugin.LoadPlugin();
+    const std::vector<std::string> withdrawals = WithdrawalsIn(host.journal->Calls());
+    EXPECT_THAT(withdrawals, ElementsAreArray(Withdrawals.begin() + 1, Withdrawals.end()));
+    EXPECT_EQ(host.app->handlers.size(), 8u);
+    EXPECT_EQ(host.app->waypointCommands.size(), 3u);
+}
+
+// A start the log server refuses leaves logging off with nothing served: the next start acts, and the end
+// of driving stops nothing that never started.
+TEST_F(FailingHost, AStartTheLogServerRefusesLeavesLoggingOff) {
+    struct Case {
+        FailingCall call;
+        bool restart;  // logging was already on
+    };
+    const std::vector<Case> cases = {{{"StartLog", 1}, false}, {{"AddLogListeners", 1}, false},
+                                     {{"StartLog", 1}, true}, {{"AddLogListeners", 1}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.op + (c.restart ? ", restart" : ", first start"));
+        if (c.restart) Entry(StartEntry);
+        host.journal->Clear();
+        host.journal->SetFault(c.call.op, Fault::Raise, c.call.nth);
+        ExpectHostFailure(c.call.op, [&] {
+            Waypoint({StartCommand});
+            Step();
+        });
+        host.journal->ClearFaults();
+        EXPECT_FALSE(LoggingOn());
+        const bool callbackStarted = c.restart || c.call.op == "AddLogListeners";
+        EXPECT_EQ(host.journal->Count("StopLog"), callbackStarted ? 1 : 0);
 
         host.journal->Clear();
-        plugin.UnloadPlugin();
-        EXPECT_THAT(host.journal->Calls(), IsEmpty());
+        host.Fire<Vx::VxEvent::StopDriving>(host.drivenCar.get());
+        EXPECT_THAT(host.journal->Calls(), IsEmpty()) << "logging was left on";
+
+        Waypoint({StartCommand});
+        Step();
+        EXPECT_TRUE(LoggingOn()) << "the next start was ignored";
+        host.Fire<Vx::VxEvent::StopDriving>(host.drivenCar.get());
+        EXPECT_FALSE(LoggingOn());
     }
 }
 

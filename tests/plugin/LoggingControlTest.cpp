@@ -204,16 +204,16 @@ TEST_F(LoggingControl, TheLogServerMatchesTheCallbackOfStartAndStopByValue) {
     EXPECT_THAT(server.listeners, IsEmpty());
 }
 
-TEST_F(LoggingControl, AStartThatFailsAfterSwitchingOnStillEndsCleanly) {
+TEST_F(LoggingControl, AStartThatTheLogServerRefusesLeavesLoggingOff) {
     w.host.journal->SetFault("StartLog", TestHost::Fault::Raise, 1);
     EXPECT_THROW(A::BeginLogging(p), std::runtime_error);
-    EXPECT_TRUE(A::p_Logging(p));
+    EXPECT_FALSE(A::p_Logging(p));
     EXPECT_THAT(A::p_onLogMethod(p), IsEmpty());
 
+    // Nothing started, so the end of driving stops nothing.
     w.host.journal->Clear();
     w.FireStopDriving();
-    EXPECT_THAT(journal.Calls(), ElementsAre("StopLog()"));
-    EXPECT_FALSE(A::p_Logging(p));
+    EXPECT_THAT(journal.Calls(), IsEmpty());
 }
 
 TEST_F(LoggingControl, AStepWithNothingPendingCallsNothingAndChangesNothing) {
