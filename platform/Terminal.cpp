@@ -55,7 +55,7 @@ bool TerminalTakesUtf8(std::FILE* stream) noexcept { return IsWindowsConsole(str
 
 // Keys as they come, as UTF-16 characters: no line editing, no echo, Ctrl-C as a key rather than a
 // signal.
-RawKeyboard::RawKeyboard() noexcept {
+RawKeyboard::RawKeyboard(bool (*stopRequested)() noexcept) noexcept : stopRequested_(stopRequested) {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (!GetConsoleMode(in, &mode)) return;
@@ -68,9 +68,29 @@ RawKeyboard::~RawKeyboard() {
     if (active_) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), savedMode_);
 }
 
+// Waits until the console's input holds a character to read, dropping the events that type
+// nothing (key releases, focus, mouse), which would otherwise wake the wait again and again.
+bool RawKeyboard::WaitForCharacter() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    while (true) {
+        if (StopRequested()) return false;
+        const DWORD waited = WaitForSingleObject(in, StopCheckMilliseconds);
+        if (waited == WAIT_TIMEOUT) continue;
+        if (waited != WAIT_OBJECT_0) return true;  // ReadConsoleW reports what is wrong
+        INPUT_RECORD event{};
+        DWORD count = 0;
+        if (!PeekConsoleInputW(in, &event, 1, &count)) return true;
+        if (count == 0) continue;
+        if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown && event.Event.KeyEvent.uChar.UnicodeChar != 0)
+            return true;
+        if (!ReadConsoleInputW(in, &event, 1, &count)) return true;
+    }
+}
+
 Key RawKeyboard::Read() {
     if (!active_) return {KeyKind::EndOfInput};
     while (true) {
+        if (stopRequested_ && !WaitForCharacter()) return {KeyKind::StopRequested};
         // Keys that type nothing (arrows, function keys) give no character here and are not seen.
         wchar_t typed = 0;
         DWORD got = 0;
@@ -117,7 +137,7 @@ struct RawKeyboard::Saved {
     termios settings;
 };
 
-RawKeyboard::RawKeyboard() noexcept {
+RawKeyboard::RawKeyboard(bool (*stopRequested)() noexcept) noexcept : stopRequested_(stopRequested) {
     termios settings{};
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return;
     saved_ = new (std::nothrow) Saved{settings};
@@ -148,6 +168,13 @@ int RawKeyboard::NextByte(int waitMilliseconds) {
             const int ready = poll(&in, 1, waitMilliseconds);
             if (ready == 0) return -2;
             if (ready < 0 && errno == EINTR) continue;
+        } else if (stopRequested_) {
+            // A signal ends the poll at once (it is never restarted); the slices cover one that
+            // arrives just before the poll begins.
+            if (StopRequested()) return -3;
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            const int ready = poll(&in, 1, StopCheckMilliseconds);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         }
         unsigned char byte = 0;
         const ssize_t n = read(STDIN_FILENO, &byte, 1);
@@ -176,6 +203,7 @@ Key RawKeyboard::Read() {
     if (!active_) return {KeyKind::EndOfInput};
     const int b = NextByte(-1);
     switch (b) {
+        case -3: return {KeyKind::StopRequested};
         case -1:
         case 4: return {KeyKind::EndOfInput};
         case 3: return {KeyKind::Interrupt};

@@ -30,6 +30,7 @@ enum class KeyKind {
     EndOfInput,  // the terminal closed, or Ctrl-D (Ctrl-Z on Windows)
     Interrupt,   // Ctrl-C
     Other,       // a key that types nothing (arrows, function keys, other control keys)
+    StopRequested,  // no key: the program was asked to stop (RawKeyboard's stopRequested)
 };
 
 struct Key {
@@ -39,10 +40,13 @@ struct Key {
 
 // The keyboard of the terminal on standard input, key by key: no echo and no line editing while
 // the object lives; the terminal's earlier settings come back when it goes. Ctrl-C arrives as a
-// key, so that the caller can put the terminal in order before it stops the program.
+// key, so that the caller can put the terminal in order before it stops the program. A program
+// asked to stop from outside (a signal, a console event) must not wait for a key: while waiting,
+// Read asks stopRequested (when given) at least every tenth of a second and at once after a
+// signal, and gives StopRequested once it says yes.
 class RawKeyboard {
 public:
-    RawKeyboard() noexcept;
+    explicit RawKeyboard(bool (*stopRequested)() noexcept = nullptr) noexcept;
     ~RawKeyboard();
     RawKeyboard(const RawKeyboard&) = delete;
     RawKeyboard& operator=(const RawKeyboard&) = delete;
@@ -56,12 +60,18 @@ public:
     Key Read();
 
 private:
+    // The wait for a key in slices, so that a stop request is seen while nobody types.
+    static constexpr int StopCheckMilliseconds = 100;
+    bool StopRequested() const noexcept { return stopRequested_ && stopRequested_(); }
+
     bool active_ = false;
+    bool (*stopRequested_)() noexcept = nullptr;
 #if defined(_WIN32)
+    bool WaitForCharacter();  // false: a stop was requested
     unsigned long savedMode_ = 0;  // the console input mode to restore
     char16_t pendingHigh_ = 0;     // the first half of a surrogate pair
 #else
-    int NextByte(int waitMilliseconds);  // -1: end of input, -2: nothing within the wait
+    int NextByte(int waitMilliseconds);  // -1: end of input, -2: nothing within the wait, -3: stop requested
     char32_t Utf8Character(int lead);
 
     struct Saved;

@@ -1,6 +1,7 @@
 #include "sim/app/RunCommand.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -72,12 +73,15 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     DriveOptions options;
     options.realtime = args.realtime;
     if (args.progress) options.progress = [&](double t, std::int64_t records) { ShowProgress(out, t, scenario.duration, records); };
-    TerminalDialogs person;
+    TerminalDialogs person([]() noexcept { return StopSignals::Received() != 0; },
+                           []() noexcept { StopSignals::Request(SIGINT); });
     if (Platform::StandardInputIsTerminal()) options.person = &person;
     options.notes = &err;
     options.stopRequested = [] { return StopSignals::Received() != 0; };
     const DriveResult result = drive.Run(options);
     if (args.progress) ClearProgress(out);
+    if (drive.Form().depth > 0)
+        err << "vxhost: the plug-in left the main form in modal state (" << drive.Form().depth << " deep)\n";
 
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
     app->Errors().ReportRepeats();

@@ -98,6 +98,15 @@ StopSignals::~StopSignals() {
 
 int StopSignals::Received() noexcept { return received.load(); }
 
+void StopSignals::Request(int signal) noexcept {
+#if defined(_WIN32)
+    // The C runtime's raise would end the process at once: the console's handler takes it instead.
+    static_cast<void>(OnConsoleControl(signal == SIGBREAK ? CTRL_BREAK_EVENT : CTRL_C_EVENT));
+#else
+    raise(signal);
+#endif
+}
+
 void IgnoreFileSizeSignal() noexcept {
 #if !defined(_WIN32)
     std::signal(SIGXFSZ, SIG_IGN);

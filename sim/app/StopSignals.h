@@ -18,6 +18,10 @@ public:
     // The number of the first signal that asked to stop (Ctrl-Break counts as SIGBREAK, the closing
     // of the console as SIGHUP's 1), or 0 while none has.
     static int Received() noexcept;
+
+    // The same request made from inside: Ctrl-C typed into a dialog, which takes the keyboard's
+    // keys as they come, so that the system sends no signal of its own.
+    static void Request(int signal) noexcept;
 };
 
 // A write beyond the file-size limit fails with its error instead of killing the process, so that

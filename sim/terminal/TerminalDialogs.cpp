@@ -104,6 +104,7 @@ void Answer(Widgets::TForm& form, Platform::RawKeyboard& keyboard, Screen& scree
             case Platform::KeyKind::Tab: Widgets::UserInput::PressTab(form); break;
             case Platform::KeyKind::Enter: Widgets::UserInput::PressEnter(form); break;
             case Platform::KeyKind::Interrupt: interrupted = true; [[fallthrough]];
+            case Platform::KeyKind::StopRequested:
             case Platform::KeyKind::Escape:
             case Platform::KeyKind::EndOfInput: Widgets::UserInput::CloseBox(form); break;
             case Platform::KeyKind::Other: break;
@@ -113,12 +114,13 @@ void Answer(Widgets::TForm& form, Platform::RawKeyboard& keyboard, Screen& scree
 
 }  // namespace
 
-TerminalDialogs::TerminalDialogs() noexcept : out_(Platform::IsTerminal(stdout) ? stdout : stderr) {}
+TerminalDialogs::TerminalDialogs(bool (*stopRequested)() noexcept, void (*interrupt)() noexcept) noexcept
+    : out_(Platform::IsTerminal(stdout) ? stdout : stderr), stopRequested_(stopRequested), interrupt_(interrupt) {}
 
 void TerminalDialogs::RunModal(Widgets::TForm& form) {
     bool interrupted = false;
     {
-        Platform::RawKeyboard keyboard;
+        Platform::RawKeyboard keyboard(stopRequested_);
         // Drawn either way: a console that takes no sequences shows the picture garbled, but the keys
         // still answer the dialog.
         static_cast<void>(Platform::EnableEscapeSequences(out_));
@@ -131,7 +133,9 @@ void TerminalDialogs::RunModal(Widgets::TForm& form) {
         }
         screen.Finish(form);
     }
-    if (interrupted) std::raise(SIGINT);
+    if (!interrupted) return;
+    if (interrupt_) interrupt_();
+    else std::raise(SIGINT);
 }
 
 }  // namespace VxHost

@@ -2,6 +2,7 @@
 // a pseudo-terminal as the person at it would, and finds the session in the CSV files' names.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <set>
 #include <string>
@@ -101,6 +102,25 @@ TEST(TerminalDialog, EscapeOrTheEndOfInputKeepTheEarlierSession) {
             EXPECT_NE(host.Output().find("Drive stopped by signal 2: "), std::string::npos) << host.Output();
         }
         EXPECT_EQ(Sessions(folder.Path()), c.sessions) << host.Output();
+    }
+}
+
+// A stop signal from another process while the dialog waits for a key closes it by its close box, so
+// the modal state is left, and the drive ends in order with its summary: no key, no second signal.
+TEST(TerminalDialog, AStopSignalClosesTheDrawnDialogAndEndsTheDriveInOrder) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempFolder folder;
+        folder.Write("drive.json", TwoProfileDrive().dump());  // no answers: the first dialog is the person's
+        TerminalHost host(folder.Path(), {"run", "drive.json", "--data-folder", "data"});
+        ASSERT_TRUE(host.WaitFor(Hint)) << host.Output();
+        host.Signal(signal);
+        // Well within this limit; without the mend vxhost waits for a key for ever.
+        ASSERT_EQ(host.Finish(std::chrono::seconds(5)), 128 + signal) << host.Output();
+        EXPECT_NE(host.Output().find("Drive stopped by signal " + std::to_string(signal) + ": "), std::string::npos)
+            << host.Output();
+        EXPECT_NE(host.Output().find("CSV files written: none"), std::string::npos) << host.Output();
+        EXPECT_EQ(host.Output().find("modal state"), std::string::npos) << host.Output();
     }
 }
 

@@ -78,6 +78,10 @@ void TerminalHost::Type(const std::string& keys) {
         throw std::runtime_error("cannot type on the pseudo-terminal");
 }
 
+void TerminalHost::Signal(int signal) {
+    if (kill(pid_, signal) != 0) throw std::runtime_error("cannot signal vxhost");
+}
+
 int TerminalHost::Finish(std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (ReadSome(until)) {

@@ -23,6 +23,8 @@ public:
     bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
     // Types bytes on the terminal's keyboard.
     void Type(const std::string& keys);
+    // Sends vxhost a signal, as another process does.
+    void Signal(int signal);
     // Waits for vxhost to end, reading all it writes; its exit status, or -1 when it did not end
     // by itself in time (it is killed then).
     int Finish(std::chrono::seconds limit = std::chrono::seconds(30));

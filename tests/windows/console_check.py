@@ -48,8 +48,9 @@ def run_on_terminal(command, folder, answer_after=None, answer=b""):
     else:
         os.kill(pid, 9)
         sys.exit("console_check: vxhost.exe did not end within a minute; it showed:\n%r" % shown)
-    os.waitpid(pid, 0)
+    _, status = os.waitpid(pid, 0)
     os.close(fd)
+    run_on_terminal.exit_status = os.waitstatus_to_exitcode(status)
     return ESCAPE.sub(b"", shown)
 
 
@@ -85,6 +86,13 @@ def main():
         files = os.listdir(os.path.join(folder, "data", "Log"))
         expect(any(session in f for f in files), "no file name holds the session %s: %s" % (session, files), shown)
         expect("Zoé€Ж".encode() in summary, "the summary does not name the file with Zoé€Ж", shown)
+
+        # Ctrl-C typed into the dialog closes it and ends the drive in order, as SIGINT does: the
+        # summary, and the status 128 + 2 (the C runtime's own SIGINT would end it at once with 3).
+        shown = run_on_terminal([wine, vxhost, "run", "drive.json"], folder, b"Demo Session ID", b"\x03")
+        expect(b"Drive stopped by signal 2: " in shown, "Ctrl-C in the dialog gave no summary", shown)
+        expect(run_on_terminal.exit_status == 130,
+               "Ctrl-C in the dialog gave the exit status %d, not 130" % run_on_terminal.exit_status, shown)
 
 
 main()
