@@ -7,6 +7,7 @@
 
 #include "platform/Utf.h"
 #include "sim/terminal/DialogUser.h"
+#include "sim/terminal/OneLine.h"
 
 namespace VxHost {
 
@@ -107,7 +108,7 @@ DriveResult Drive::Run(const DriveOptions& options) {
         const double t = static_cast<double>(step) / rate;
         scene_.Advance(t, step == 0 ? 0.0 : 1.0 / rate);
         for (const std::string& failure : scene_.ReplayFailures())
-            *options.notes << "vxhost: " << failure << " (its last values hold from here on)\n";
+            *options.notes << OneLine("vxhost: " + failure + " (its last values hold from here on)") << "\n";
         FirePasses();
         while (nextAction < actions_.size() && actions_[nextAction].step <= step) RunAction(actions_[nextAction++]);
         app_.Fire<Vx::VxEvent::TimeStep>(t);

@@ -18,6 +18,7 @@
 #include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
+#include "sim/terminal/OneLine.h"
 #include "sim/world/SceneObjects.h"
 #include "widgets/PageControls.h"
 #include "widgets/ScriptedWindowSystem.h"
@@ -27,7 +28,7 @@ namespace VxHost {
 
 namespace {
 
-std::string Quoted(const std::u16string& text) { return "\"" + Platform::ToUtf8(text) + "\""; }
+std::string Quoted(const std::u16string& text) { return "\"" + ShownValue(Platform::ToUtf8(text)) + "\""; }
 
 std::string Seconds(double t) {
     std::ostringstream s;
@@ -50,16 +51,16 @@ std::optional<std::size_t> FindEvent(const Scenario& s, const std::string& name,
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (!name.empty() && events[i].name == name) matches.push_back(i);  // an unnamed event has no name to give
         known.push_back(events[i].name.empty() ? "an unnamed event at " + Seconds(events[i].time)
-                                               : "\"" + events[i].name + "\" (at " + Seconds(events[i].time) + ")");
+                                               : "\"" + ShownValue(events[i].name) + "\" (at " + Seconds(events[i].time) + ")");
     }
     if (matches.size() == 1) return matches.front();
     if (matches.size() > 1)
-        message = s.file + ": " + std::to_string(matches.size()) + " scenario events are named \"" + name +
+        message = s.file + ": " + std::to_string(matches.size()) + " scenario events are named \"" + ShownValue(name) +
                   "\"; give them names of their own to edit one";
     else if (events.empty())
-        message = s.file + ": no scenario event named \"" + name + "\": the scenario has no events";
+        message = s.file + ": no scenario event named \"" + ShownValue(name) + "\": the scenario has no events";
     else
-        message = s.file + ": no scenario event named \"" + name + "\"; its events are: " + Join(known) +
+        message = s.file + ": no scenario event named \"" + ShownValue(name) + "\"; its events are: " + Join(known) +
                   " (an event needs a \"name\" to be edited)";
     return std::nullopt;
 }
@@ -77,7 +78,7 @@ std::string Describe(const Widgets::TComboBox& list) {
     std::vector<std::string> items;
     for (const auto& item : list.Items()) items.push_back(Quoted(item));
     const std::string shown = list.ItemIndex() < 0 ? "no item" : Quoted(list.Text());
-    return Platform::ToUtf8(list.Name()) + " shows " + shown + " (items: " + Join(items) + ")";
+    return OneLine(ShownValue(Platform::ToUtf8(list.Name())) + " shows " + shown + " (items: " + Join(items) + ")");
 }
 
 // The host's editor: a form with the page control of actions, two pages of the host's own and OK.
@@ -192,11 +193,12 @@ struct Editing {
         if (app.Errors().Count() > 0) return ExitStatus::CallbackRaised;
 
         std::vector<std::string> captions;
-        for (int i = 0; i < editor.Pages().PageCount(); ++i) captions.push_back(Platform::ToUtf8(editor.Pages().Pages(i)->Caption()));
-        out << "Pages: " << Join(captions) << "\n";
+        for (int i = 0; i < editor.Pages().PageCount(); ++i)
+            captions.push_back(ShownValue(Platform::ToUtf8(editor.Pages().Pages(i)->Caption())));
+        out << OneLine("Pages: " + Join(captions)) << "\n";
         std::vector<Widgets::TComboBox*> lists;
         for (Widgets::TTabSheet* page : editor.PluginPages()) {
-            out << Platform::ToUtf8(page->Caption()) << " page:\n";
+            out << ShownValue(Platform::ToUtf8(page->Caption())) << " page:\n";
             const std::size_t first = lists.size();
             CollectLists(*page, lists);
             for (std::size_t i = first; i < lists.size(); ++i) out << "  " << Describe(*lists[i]) << "\n";
@@ -217,7 +219,7 @@ struct Editing {
             std::vector<std::string> items;
             for (const auto& i : list.Items()) items.push_back(Quoted(i));
             return Failure(err, ExitStatus::InvalidInput,
-                           "the list " + Platform::ToUtf8(list.Name()) + " has no item \"" + *args.select +
+                           "the list " + ShownValue(Platform::ToUtf8(list.Name())) + " has no item \"" + ShownValue(*args.select) +
                                "\"; its items are: " + Join(items));
         }
 
@@ -242,7 +244,7 @@ struct Editing {
             for (auto b : e.data) bytes.push_back(std::to_string(b));
             shown.push_back(Quoted(e.name) + " [" + Join(bytes) + "]");
         }
-        out << "Plug-in entries of the event: " << (shown.empty() ? "none" : Join(shown)) << "\n";
+        out << OneLine("Plug-in entries of the event: " + (shown.empty() ? std::string("none") : Join(shown))) << "\n";
         const auto same = [](const SimEvent::Entry& a, const SimEvent::Entry& b) { return a.name == b.name && a.data == b.data; };
         if (std::equal(before.begin(), before.end(), after.begin(), after.end(), same)) {
             out << "The entries are as they were: " << args.scenario << " is left as it was\n";
@@ -286,8 +288,9 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
     if (!plugin.Start(args.plugin, error)) {
         return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
-    out << "vxhost: event \"" << args.event << "\" of " << args.scenario << " in the event editor, with "
-        << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << "\n";
+    out << OneLine("vxhost: event \"" + ShownValue(args.event) + "\" of " + args.scenario + " in the event editor, with " +
+                   ShownValue(Platform::ToUtf8(plugin.title)) + " " + ShownValue(Platform::ToUtf8(plugin.version)))
+        << "\n";
 
     const ExitStatus status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });

@@ -7,7 +7,8 @@
 namespace VxHost {
 
 ExitStatus Failure(std::ostream& err, ExitStatus status, std::string_view message) {
-    err << "vxhost: " << message << "\n";
+    // Whatever the message quotes, it stays one line of bounded length.
+    err << "vxhost: " << OneLine(message) << "\n";
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Utf.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
+#include "sim/terminal/OneLine.h"
 
 namespace VxHost {
 
@@ -17,9 +18,9 @@ ExitStatus RunInfo(const std::string& pluginPath, std::ostream& out, std::ostrea
 
     std::u16string title, version, vendor;
     plugin.RegisterUserPlugin(title, version, vendor);
-    out << "Title:   " << Platform::ToUtf8(title) << "\n"
-        << "Version: " << Platform::ToUtf8(version) << "\n"
-        << "Vendor:  " << Platform::ToUtf8(vendor) << "\n";
+    out << "Title:   " << ShownValue(Platform::ToUtf8(title)) << "\n"
+        << "Version: " << ShownValue(Platform::ToUtf8(version)) << "\n"
+        << "Vendor:  " << ShownValue(Platform::ToUtf8(vendor)) << "\n";
 
     plugin.LoadPlugin();
     out << "Loaded: " << app->EventHandlers().size() << " event handlers, " << app->WaypointCommands().size()

@@ -17,6 +17,7 @@
 #include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
+#include "sim/terminal/OneLine.h"
 #include "sim/terminal/TerminalDialogs.h"
 
 namespace VxHost {
@@ -64,9 +65,10 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     if (!plugin.Start(args.plugin, error)) {
         return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
-    out << "vxhost: " << (scenario.name.empty() ? args.scenario : scenario.name) << " with "
-        << Platform::ToUtf8(plugin.title) << " " << Platform::ToUtf8(plugin.version) << ", data folder "
-        << PathText(data) << "\n";
+    out << OneLine("vxhost: " + ShownValue(scenario.name.empty() ? args.scenario : scenario.name) + " with " +
+                   ShownValue(Platform::ToUtf8(plugin.title)) + " " + ShownValue(Platform::ToUtf8(plugin.version)) +
+                   ", data folder " + PathText(data))
+        << "\n";
     out.flush();
 
     const CsvSnapshot before = CsvSnapshot::Take(logFolder);
@@ -100,7 +102,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     if (changed.empty()) out << "CSV files written: none\n";
     else out << "CSV files written:\n";
     for (const auto& file : changed)
-        out << "  " << ShownPathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
+        out << "  " << OneLine(ShownPathText(file.path)) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
     if (stopSignal != 0) return StoppedBySignal(stopSignal);
     return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;
 }

@@ -178,7 +178,7 @@ void JsonObject::Finish() const {
     if (!unknown) return;
     std::string known;
     for (const std::string& k : asked_) known += (known.empty() ? "" : ", ") + k;
-    self_.Fail("unknown field \"" + std::string(*unknown) + "\" (expected one of: " + known + ")");
+    self_.Fail("unknown field \"" + ShownValue(*unknown) + "\" (expected one of: " + known + ")");
 }
 
 namespace {
@@ -199,6 +199,16 @@ std::pair<int, std::size_t> Position(NextByte next, std::size_t end, int firstLi
     return {line, end - lineStart + 1};
 }
 
+// The parser's reason with the one text it quotes in single quotes (the token last read, a number
+// out of range) cut as every quoted value is.
+std::string ReasonShown(std::string reason) {
+    const std::size_t open = reason.find('\'');
+    const std::size_t close = reason.rfind('\'');
+    if (open == std::string::npos || close <= open) return reason;
+    return reason.substr(0, open + 1) + ShownValue(std::string_view(reason).substr(open + 1, close - open - 1)) +
+           reason.substr(close);
+}
+
 // Parses with parse and turns the parser's failures into InputError naming place; position gives
 // the line and column of a byte offset.
 template <class Parse, class PositionOf>
@@ -212,12 +222,12 @@ JsonDocument ParseNaming(const std::string& place, Parse parse, PositionOf posit
         // Keep the parser's reason, without its own position prefix.
         if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
         throw InputError(place + ":" + std::to_string(line) + ":" + std::to_string(column) + ": invalid JSON: " +
-                         reason);
+                         ReasonShown(std::move(reason)));
     } catch (const nlohmann::json::exception& e) {
         // A number beyond a double's range ("1e400"): the parser names the number, not its place.
         std::string reason = e.what();
         if (auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
-        throw InputError(place + ": invalid JSON: " + reason);
+        throw InputError(place + ": invalid JSON: " + ReasonShown(std::move(reason)));
     } catch (const std::length_error& e) {
         throw InputError(place + ": " + e.what());
     }

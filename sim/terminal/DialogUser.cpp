@@ -1,6 +1,7 @@
 #include "sim/terminal/DialogUser.h"
 
 #include "platform/Utf.h"
+#include "sim/terminal/OneLine.h"
 #include "widgets/StdControls.h"
 
 namespace VxHost {
@@ -8,7 +9,7 @@ namespace VxHost {
 namespace {
 
 std::string FormTitle(const Widgets::TForm& form) {
-    return "\"" + Platform::ToUtf8(form.Caption().empty() ? form.Name() : form.Caption()) + "\"";
+    return "\"" + ShownValue(Platform::ToUtf8(form.Caption().empty() ? form.Name() : form.Caption())) + "\"";
 }
 
 // The first button below parent that matches, depth first.
@@ -51,7 +52,8 @@ void DialogUser::Give(const DialogAnswer& answer, Widgets::TForm& form) {
         }
     } catch (const Widgets::EInputError& e) {
         // The scenario's answer does not fit this dialog; that is no fault of the plug-in.
-        notes_ << "vxhost: answer " << next_ << " cannot be given to the dialog " << FormTitle(form) << ": " << e.what()
+        notes_ << OneLine("vxhost: answer " + std::to_string(next_) + " cannot be given to the dialog " + FormTitle(form) +
+                          ": " + e.what())
                << "\n";
     }
 }
