@@ -21,9 +21,10 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def run_on_terminal(command, folder, answer_after=None, answer=b""):
-    """Runs command on a pseudo-terminal in folder; types answer once answer_after shows. Returns
-    what the terminal showed, escape sequences taken out."""
+def run_on_terminal(command, folder, answer_after=None, answer=b"", signal_after=None):
+    """Runs command on a pseudo-terminal in folder; types answer once answer_after shows, then sends
+    the signal signal_after when one is given. Returns what the terminal showed, escape sequences
+    taken out; run_on_terminal.exit_status is the program's exit status."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(folder)
@@ -44,6 +45,8 @@ def run_on_terminal(command, folder, answer_after=None, answer=b""):
         if answer_after and not typed and answer_after in ESCAPE.sub(b"", shown):
             time.sleep(0.3)  # the dialog has to be reading keys
             os.write(fd, answer)
+            if signal_after:
+                os.kill(pid, signal_after)
             typed = True
     else:
         os.kill(pid, 9)
@@ -87,12 +90,14 @@ def main():
         expect(any(session in f for f in files), "no file name holds the session %s: %s" % (session, files), shown)
         expect("Zoé€Ж".encode() in summary, "the summary does not name the file with Zoé€Ж", shown)
 
-        # Ctrl-C typed into the dialog closes it and ends the drive in order, as SIGINT does: the
-        # summary, and the status 128 + 2 (the C runtime's own SIGINT would end it at once with 3).
-        shown = run_on_terminal([wine, vxhost, "run", "drive.json"], folder, b"Demo Session ID", b"\x03")
-        expect(b"Drive stopped by signal 2: " in shown, "Ctrl-C in the dialog gave no summary", shown)
-        expect(run_on_terminal.exit_status == 130,
-               "Ctrl-C in the dialog gave the exit status %d, not 130" % run_on_terminal.exit_status, shown)
+        # Ctrl-C while the dialog waits for a key, typed into it or sent as SIGINT (which Wine hands
+        # to the console's control handler as Ctrl-C): the dialog closes by its close box and the
+        # drive ends in order with the summary and the status 128 + 2, without another key.
+        for what, keys, signal in (("typed", b"\x03", None), ("sent as SIGINT", b"", 2)):
+            shown = run_on_terminal([wine, vxhost, "run", "drive.json"], folder, b"Demo Session ID", keys, signal)
+            expect(b"Drive stopped by signal 2: " in shown, "Ctrl-C %s gave no summary" % what, shown)
+            expect(run_on_terminal.exit_status == 130,
+                   "Ctrl-C %s gave the exit status %d, not 130" % (what, run_on_terminal.exit_status), shown)
 
 
 main()
