@@ -10,14 +10,16 @@ namespace Platform {
 // units on Windows.
 inline constexpr std::size_t FileNameLimit = 255;
 
-// Whether a character may stand in a file name. POSIX refuses "/" and NUL; Windows also
-// \ : * ? " < > | and the control characters 0 to 31.
+// Whether a character may stand in a file name made from a host text. POSIX refuses "/" and NUL;
+// Windows also \ : * ? " < > | and the control characters 0 to 31, which are kept out on POSIX
+// too: a line break in a name breaks every shell loop over the folder.
 constexpr bool CanStandInFileName(char16_t c) noexcept {
+    if (c < 32) return false;
 #if defined(_WIN32)
-    return c >= 32 && c != u'\\' && c != u'/' && c != u':' && c != u'*' && c != u'?' && c != u'"' && c != u'<' &&
-           c != u'>' && c != u'|';
+    return c != u'\\' && c != u'/' && c != u':' && c != u'*' && c != u'?' && c != u'"' && c != u'<' && c != u'>' &&
+           c != u'|';
 #else
-    return c != u'/' && c != u'\0';
+    return c != u'/';
 #endif
 }
 

@@ -74,7 +74,7 @@ TEST(HostileTexts, EveryRecordReadsBackWithItsValuesInEveryLocale) {
         const auto files = CsvFiles(folder.Path() / "data" / "Log");
         ASSERT_EQ(files.size(), 1u) << c.environment << run.output;
         EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                                     std::regex("Log_\\d{14}_Caf\u00E9 \"A1_E40\", north\nend_0_a_b: \"c\"_\\.csv")))
+                                     std::regex("Log_\\d{14}_Caf\u00E9 \"A1_E40\", north_end_0_a_b: \"c\"_\\.csv")))
             << files[0];
 
         std::smatch counted;

@@ -93,8 +93,8 @@ TEST(CodePage, TheSystemCharacterSetComesFromTheEnvironment) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), processLocale) << "the process locale must stay as it was";
 }
 
-// The files are UTF-8 where the environment's set is the C locale's ASCII, and in the locale's set
-// otherwise.
+// The files are UTF-8 where the environment's set is the C locale's ASCII (ANSI_X3.4-1968, however
+// it is reached), and in the locale's set otherwise.
 TEST(CodePage, TheSystemCodePageIsUtf8InPlaceOfTheCLocalesAscii) {
     const struct {
         const char *lang, *set;
@@ -106,7 +106,8 @@ TEST(CodePage, TheSystemCodePageIsUtf8InPlaceOfTheCLocalesAscii) {
         {"xx_NO_SUCH_LOCALE", "UTF-8", "<caf\xC3\xA9"},
         {"C.UTF-8", "UTF-8", "<caf\xC3\xA9"},
         {"de_DE.ISO-8859-1", "ISO-8859-1", "<caf\xE9"},
-        {"en_US.US-ASCII", "US-ASCII", "<caf?"},  // ASCII chosen by name stays ASCII
+        {"en_US.ANSI_X3.4-1968", "UTF-8", "<caf\xC3\xA9"},  // the C locale's set by its name
+        {"en_US.US-ASCII", "US-ASCII", "<caf?"},            // ASCII chosen under another name stays ASCII
     };
     for (const auto& c : cases) {
         LocaleEnvironment environment(nullptr, nullptr, c.lang);

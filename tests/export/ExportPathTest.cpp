@@ -153,13 +153,13 @@ std::vector<HostileName> HostileNames() {
     }();
     // Of 255, the fixed pieces take 27: "Log_", 14 digits, "_", "_", "0", "_", "_.csv".
     return {
-        {"CommaQuoteAndLineBreak", u"Main, \"north\"\nend", u"a,b", u"Main, \"north\"\nend_0_a,b",
+        {"CommaQuoteAndLineBreak", u"Main, \"north\"\nend", u"a,b", u"Main, \"north\"_end_0_a,b",
          u"Main, _north__end_0_a,b"},
         {"Slash", u"A1/E40", u"why?", u"A1_E40_0_why?", u"A1_E40_0_why_"},
         {"ParentFolders", u"../../x", u"..\\..", u".._.._x_0_..\\..", u".._.._x_0_.._.."},
         {"RootAndDrive", u"/etc/passwd", u"C:\\Windows", u"_etc_passwd_0_C:\\Windows", u"_etc_passwd_0_C__Windows"},
         {"ReservedCharactersAndNul", u"a:b*c<d>e|f", std::u16string(u"nul\0here\x1F", 9),
-         u"a:b*c<d>e|f_0_nul_here\x1F", u"a_b_c_d_e_f_0_nul_here_"},
+         u"a:b*c<d>e|f_0_nul_here_", u"a_b_c_d_e_f_0_nul_here_"},
         {"Dots", u"..", u"...", u".._0_...", u".._0_..."},
         {"Emoji", u"\U0001F600 emoji", u"", u"\U0001F600 emoji_0_", u"\U0001F600 emoji_0_"},
 #if !defined(_WIN32)
