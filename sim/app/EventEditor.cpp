@@ -11,6 +11,7 @@
 
 #include "platform/Utf.h"
 #include "sim/app/ExitStatus.h"
+#include "sim/app/UnknownNames.h"
 #include "sim/files/AtomicFile.h"
 #include "sim/files/Files.h"
 #include "sim/files/JsonReader.h"
@@ -263,6 +264,28 @@ struct Editing {
 
 }  // namespace
 
+std::vector<std::string> PluginEntryNames(HostApplication& app) {
+    ScenarioEventDef def;
+    def.name = "scratch";
+    const Vx::VxPtr<SimEvent> event = MakeSimEvent(def);
+    EditorForm editor(def);
+    app.Fire<Vx::VxEvent::EventEditorShow>(static_cast<Vx::IVxEvent*>(event.get()), &editor.Pages());
+    std::vector<Widgets::TComboBox*> lists;
+    for (Widgets::TTabSheet* page : editor.PluginPages()) CollectLists(*page, lists);
+    std::vector<std::string> names;
+    for (Widgets::TComboBox* list : lists)
+        for (int i = 0; i < static_cast<int>(list->Items().size()); ++i) {
+            app.Errors().Guard("picking item " + std::to_string(i) + " in " + Platform::ToUtf8(list->Name()),
+                               [&] { Widgets::UserInput::PickItem(editor.Form(), list->Name(), i); });
+            for (const SimEvent::Entry& e : event->Entries()) {
+                const std::string name = Platform::ToUtf8(e.name);
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            }
+        }
+    app.Fire<Vx::VxEvent::EventEditorClose>(&editor.Form());
+    return names;
+}
+
 ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err) {
     Scenario scenario;
     std::string text;
@@ -291,6 +314,8 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
     out << OneLine("vxhost: event \"" + ShownValue(args.event) + "\" of " + args.scenario + " in the event editor, with " +
                    ShownValue(Platform::ToUtf8(plugin.title)) + " " + ShownValue(Platform::ToUtf8(plugin.version)))
         << "\n";
+    out.flush();
+    WarnOfUnknownNames(scenario, *app, err);
 
     const ExitStatus status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });

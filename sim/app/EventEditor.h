@@ -7,8 +7,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/app/ExitStatus.h"
+#include "sim/services/HostApplication.h"
 
 namespace VxHost {
 
@@ -21,5 +23,10 @@ struct EditArguments {
 
 // Writes what it shows to out and each failure as one "vxhost: " line to err.
 ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& err);
+
+// The names of the entries that the plug-ins' pages write into a scenario event: each list on each
+// plug-in page of an editor opened on a scratch event (events 99 and 100) is picked item by item,
+// as `vxhost edit --select` picks one. A page's failure is reported and counted as any callback's.
+std::vector<std::string> PluginEntryNames(HostApplication& app);
 
 }  // namespace VxHost

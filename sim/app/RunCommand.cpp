@@ -13,6 +13,7 @@
 #include "sim/app/Drive.h"
 #include "sim/app/RunSummary.h"
 #include "sim/app/StopSignals.h"
+#include "sim/app/UnknownNames.h"
 #include "sim/files/Files.h"
 #include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
@@ -70,6 +71,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
                    ", data folder " + PathText(data))
         << "\n";
     out.flush();
+    WarnOfUnknownNames(scenario, *app, err);
 
     const CsvSnapshot before = CsvSnapshot::Take(logFolder);
     DriveOptions options;
