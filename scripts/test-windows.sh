@@ -26,6 +26,7 @@ done
 scripts/setup.sh --windows
 presets=(mingw mingw-release)
 root=$PWD
+flaky=()
 
 # Wine as the tests see it (cmake/windows/WineEnvironment.cmake.in sets the same for ctest), in the
 # prefix of the build at hand.
@@ -46,8 +47,17 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: test (under Wine)"
   # Wine now and then fails to start a test program at all (no output, within milliseconds); a test
-  # that fails is run once more, and its first failure stays in the output above.
-  ctest --preset "$preset" -j "$jobs" --repeat until-pass:2
+  # that fails is run once more, and its first failure stays in the output above. Each test that
+  # passes only then is named again at the end, so that a flaky test is seen.
+  if ! ctest --preset "$preset" -j "$jobs"; then
+    failed_first=$(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
+    echo "=== $preset: the failed tests once more"
+    ctest --preset "$preset" -j "$jobs" --rerun-failed
+    while IFS= read -r name; do flaky+=("$name ($preset)"); done <<<"$failed_first"
+  fi
+done
+for name in "${flaky[@]}"; do
+  echo "test-windows.sh: passed only on its second try: $name" >&2
 done
 
 [ "$e2e" -eq 1 ] || exit 0

@@ -37,7 +37,8 @@ TEST_F(StopDuringStart, AStopFiredWhileTheStepStartsLoggingEndsItAtTheNextStep) 
 }
 
 // Start and stop fired together without pause while another thread steps: each call's stop goes after its
-// start, so once the steps have carried everything out, logging is off.
+// start, so once the steps have carried everything out, logging is off. The firing begins once the
+// stepping thread has made its first step, so that the two run alongside even on one core.
 TEST_F(StopDuringStart, StartAndStopFiredTogetherAlongsideTheStepsEndOff) {
     std::atomic<bool> firingDone{false};
     std::atomic<long> steps{0};
@@ -47,6 +48,7 @@ TEST_F(StopDuringStart, StartAndStopFiredTogetherAlongsideTheStepsEndOff) {
             steps.fetch_add(1);
         }
     });
+    while (steps.load() == 0) std::this_thread::yield();
     for (int i = 0; i < 300; ++i) Waypoint({StartCommand, StopCommand});
     firingDone.store(true);
     stepper.join();
