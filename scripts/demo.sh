@@ -2,13 +2,28 @@
 # Builds the plug-in and the reference host, then runs the demo drive through the plug-in at the
 # pace of the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging
 # has a file of its own in data/Log. Ends with the files of this run, their check summary and a
-# plot of them beside the logs (data/Log/demo_<time>.png).
+# plot of them beside the logs (data/Log/demo_<time>.png). The first run also builds (about 90 s
+# with every core); later runs rebuild only what changed.
+#   scripts/demo.sh            build with as many parallel jobs as there are cores
+#   scripts/demo.sh -j N       at most N parallel jobs in the build
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/job_count.sh
+
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j|--jobs) jobs=$(job_count "demo.sh" "${2-}"); shift 2 ;;
+    -j*) jobs=$(job_count "demo.sh" "${1#-j}"); shift ;;
+    --jobs=*) jobs=$(job_count "demo.sh" "${1#--jobs=}"); shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) echo "demo.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
+  esac
+done
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target vxhost Velomark
+cmake --build --preset release -j "$jobs" --target vxhost Velomark
 
 log=data/Log
 mkdir -p "$log"
