@@ -2,8 +2,8 @@
 # Builds the plug-in and the reference host, then runs the demo drive through the plug-in at the
 # pace of the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging
 # has a file of its own in data/Log. Ends with the files of this run, their check summary and a
-# plot of them beside the logs (data/Log/demo_<time>.png). The first run also builds (about 90 s
-# with every core); later runs rebuild only what changed.
+# plot of them beside the logs (data/Log/demo_<time>.png). The first run also builds (about 40 to
+# 90 s, depending on the machine); later runs rebuild only what changed.
 #   scripts/demo.sh            build with as many parallel jobs as there are cores
 #   scripts/demo.sh -j N       at most N parallel jobs in the build
 set -euo pipefail
