@@ -69,7 +69,8 @@ RawKeyboard::~RawKeyboard() {
 }
 
 // Waits until the console's input holds a character to read, dropping the events that type
-// nothing (key releases, focus, mouse), which would otherwise wake the wait again and again.
+// nothing (key releases, focus, mouse), which would otherwise wake the wait again and again. A
+// character typed as Alt and digits comes with the release of Alt.
 bool RawKeyboard::WaitForCharacter() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     while (true) {
@@ -81,7 +82,8 @@ bool RawKeyboard::WaitForCharacter() {
         DWORD count = 0;
         if (!PeekConsoleInputW(in, &event, 1, &count)) return true;
         if (count == 0) continue;
-        if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown && event.Event.KeyEvent.uChar.UnicodeChar != 0)
+        const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
+        if (event.EventType == KEY_EVENT && key.uChar.UnicodeChar != 0 && (key.bKeyDown || key.wVirtualKeyCode == VK_MENU))
             return true;
         if (!ReadConsoleInputW(in, &event, 1, &count)) return true;
     }

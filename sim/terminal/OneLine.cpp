@@ -64,7 +64,7 @@ std::string CutMark(std::size_t whole) { return " ...[cut, " + std::to_string(wh
 std::string OneLine(std::string_view text) {
     std::string line = Escaped(text);
     if (line.size() <= MessageLineBytes) return line;
-    const std::string mark = CutMark(line.size()) + "... ";
+    const std::string mark = CutMark(text.size()) + "... ";
     const std::size_t keep = MessageLineBytes - mark.size();
     const std::size_t head = HeadEnd(line, keep * 3 / 4);
     const std::size_t tail = TailStart(line, keep - keep * 3 / 4);
