@@ -6,10 +6,15 @@
 //
 //   start_stop_bench [--folder=PATH] [--log-megabytes=N] [--rounds=N] [--iterations=N] [Google Benchmark flags]
 // The folder (created if missing, its scratch files removed after) may also come from
-// VELOMARK_BENCH_FOLDER; the default is the system's temporary folder.
+// VELOMARK_BENCH_FOLDER; the default is the system's temporary folder. The large log is 1 MB unless
+// told otherwise: a file is appended to only by runs that start in the same second, so it holds
+// about a second of logging. Also prints the gap of the UTC and counter reading pair the metadata's
+// start times come from (the counter span around the UTC reading, of the best of three).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include "RecordingHost.h"
 #include "platform/LocalClock.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/WallClock.h"
 
 namespace {
 
@@ -75,7 +81,7 @@ int main(int argc, char** argv) {
     const fs::path base = Bench::TakeOption(argc, argv, "folder",
                                             folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
                                                                                             : fs::temp_directory_path().string());
-    const long megabytes = std::atol(Bench::TakeOption(argc, argv, "log-megabytes", "10").c_str());
+    const long megabytes = std::atol(Bench::TakeOption(argc, argv, "log-megabytes", "1").c_str());
     Bench::Rounds rounds(argc, argv, 11, 2000);
     const Platform::ScopedLocalClock clock(FixedNow);
     TestHost::RecordingHost host;
@@ -125,6 +131,12 @@ int main(int argc, char** argv) {
     const Bench::Spread large = Bench::SpreadOf(rounds.Times("StartAndStopAppendingToALargeLog"));
     std::printf("start and stop: %.1f us into a new file, %.1f us appending to the large log (goal under 1000 us)\n",
                 start.median * 1e6, large.median * 1e6);
+    std::vector<double> gaps;
+    for (int i = 0; i < 10000; ++i)
+        gaps.push_back(static_cast<double>(Platform::ReadClockPair().gap) * 1e9 / static_cast<double>(Platform::PerformanceFrequency()));
+    const Bench::Spread gap = Bench::SpreadOf(gaps);
+    std::printf("UTC and counter pair: gap %.0f ns (interquartile %.0f to %.0f, largest %.0f, of 10000 pairs)\n", gap.median,
+                gap.lower, gap.upper, *std::max_element(gaps.begin(), gaps.end()));
     fs::remove_all(folder);
     return 0;
 }
