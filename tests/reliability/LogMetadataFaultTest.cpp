@@ -146,6 +146,19 @@ TEST_F(Metadata, ASecondRunInTheFileKeepsTheFirstAsItWasWritten) {
     EXPECT_EQ(TestHost::FileBytes(json).substr(0, end + 6), written.substr(0, end + 6));
 }
 
+// A start while logging is on ends the run before it: that run gets its stop, the new one is added.
+TEST_F(Metadata, ARestartStopsTheRunBeforeIt) {
+    LoggingPlugin plugin(folder.Path() / "data");
+    ASSERT_FALSE(ReportOnce(plugin));
+    ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));
+    ASSERT_FALSE(ReportOnce(plugin));
+    const nlohmann::json m = Parsed(JsonOf(plugin.File()));
+    ASSERT_EQ(m["runs"].size(), 2u) << m;
+    EXPECT_TRUE(m["runs"][0].contains("stopUtc") && m["runs"][0].contains("stopTime")) << m;
+    EXPECT_FALSE(m["runs"][1].contains("stopUtc")) << "still logging";
+    EXPECT_EQ(m["runs"][1]["startLine"], 3);
+}
+
 TEST_F(Metadata, WhatAKilledWriterLeftIsTakenOverAndNeverReadAsTheMetadata) {
     LoggingPlugin plugin(folder.Path() / "data");
     A::EndLogging(A::Plugin());
