@@ -7,7 +7,6 @@
 
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
-#include "platform/OsErrors.h"
 #include "sim/files/Files.h"
 
 namespace VxHost {
@@ -80,11 +79,14 @@ int ReadWhole(const std::filesystem::path& file, std::string& text) {
 std::string MetadataNote(const std::filesystem::path& csv) {
     std::filesystem::path file = csv;
     file.replace_extension(".json");
-    std::string text;
-    if (const int error = ReadWhole(file, text)) {
-        if (error == Platform::OsError::FileNotFound || error == Platform::OsError::PathNotFound) return "metadata: missing";
-        return "metadata: not valid (cannot be read: " + std::system_category().message(error) + ")";
+    Platform::PathKind kind{};
+    if (Platform::CurrentFileCalls().stat(Platform::ToNativePath(file.u16string()), kind) == 0) {
+        if (kind == Platform::PathKind::Missing) return "metadata: missing";
+        if (kind == Platform::PathKind::Directory) return "metadata: not valid (a folder, not a file)";
     }
+    std::string text;
+    if (const int error = ReadWhole(file, text))
+        return "metadata: not valid (cannot be read: " + std::system_category().message(error) + ")";
     const Json m = Json::parse(text, nullptr, false);
     if (m.is_discarded()) return "metadata: not valid (not JSON)";
     if (const std::string fault = Fault(m); !fault.empty()) return "metadata: not valid (" + fault + ")";

@@ -118,6 +118,8 @@ struct StartedBy {
     nlohmann::json (*drive)();
 };
 
+void PrintTo(const StartedBy& startedBy, std::ostream* out) { *out << startedBy.label; }
+
 nlohmann::json ByWaypoint() {
     nlohmann::json s = SmallDrive();
     s["duration"] = 3;
