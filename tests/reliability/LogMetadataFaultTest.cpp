@@ -259,41 +259,22 @@ TEST_F(Metadata, AFullFileSystemLeavesTheMetadataAsItWasAndLoggingGoesOn) {
     }
 }
 
-// Processes that start logging into the same name at one instant (a pipe that closes) each list
-// their run once: none is lost to another's replacement of the file.
+// Processes that start logging into the same name at one instant each list their run once: none is lost to another's replacement of the file.
 TEST_F(Metadata, SeveralProcessesStartingAtOnceEachListTheirRunOnce) {
     constexpr int Processes = 4, Rounds = 8;
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const fs::path data = folder.Path() / ("data" + std::to_string(round));
         fs::create_directories(data / "Log");
-        int start[2];
-        ASSERT_EQ(::pipe(start), 0);
-        std::vector<pid_t> children;
-        for (int p = 0; p < Processes; ++p) {
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(start[1]);
-                {
-                    LoggingPlugin plugin(data);
-                    A::EndLogging(A::Plugin());
-                    char go = 0;
-                    [[maybe_unused]] const auto ignored = ::read(start[0], &go, 1);  // returns when the parent closes
-                    A::BeginLogging(A::Plugin());
-                    plugin.Report();
-                }
-                std::_Exit(0);
-            }
-            children.push_back(pid);
-        }
-        ::close(start[0]);
-        ::close(start[1]);
-        for (const pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+        const std::vector<int> statuses = RunProcessesTogether(Processes, [&](const std::function<void()>& go) {
+            LoggingPlugin plugin(data);
+            A::EndLogging(A::Plugin());
+            go();
+            A::BeginLogging(A::Plugin());
+            plugin.Report();
+            return 0;
+        });
+        for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         std::vector<fs::path> jsons;
         for (const auto& entry : fs::directory_iterator(data / "Log")) {
             if (entry.path().extension() == ".json") {
