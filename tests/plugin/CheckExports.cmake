@@ -1,8 +1,7 @@
 # Checks the plug-in library's dynamic symbol table with nm:
 #   cmake -DNM=nm -DLIBRARY=libVelomark.so -P CheckExports.cmake
 # The three routines must be there, and every other defined symbol must belong to the C++ standard
-# library (template instances the compiler makes visible, of std and of libstdc++'s own __gnu_cxx):
-# nothing else of ours is exported.
+# library (template instances the compiler makes visible): nothing else of ours is exported.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
@@ -21,10 +20,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
   if(name IN_LIST routines)
     list(APPEND found ${name})
-  # The standard library's entities (namespaces std and __gnu_cxx), their type information and
-  # virtual tables included.
-  elseif(NOT name MATCHES "^_ZZ?N?K?St" AND NOT name MATCHES "^_ZZ?NK?St" AND NOT name MATCHES "^_ZT[ISV]N?St"
-         AND NOT name MATCHES "^_ZZ?NK?9__gnu_cxx")
+  elseif(NOT name MATCHES "^_ZZ?N?K?St" AND NOT name MATCHES "^_ZZ?NK?St")
     list(APPEND foreign ${name})
   endif()
 endforeach()
