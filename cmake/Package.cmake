@@ -9,7 +9,6 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "telemetry-logging plug-in for a driving simulator, with its reference host")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_THREADS 0)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
