@@ -34,6 +34,8 @@ else()
   # packages by name.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy, python3-pandas, python3-matplotlib")
+  # check also holds a metadata file to its published schema when jsonschema is at hand.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-jsonschema")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

@@ -13,6 +13,7 @@
 #include "PluginCore.h"
 #include "VelomarkExport.h"
 #include "VelomarkVersion.h"
+#include "export/LogMetadata.h"
 #include "ui/VelomarkFrame.h"
 #include "ui/VelomarkUserProfile.h"
 
@@ -97,7 +98,7 @@ private:
     // the plug-in and its logs call them so. Keep them. The host itself reads no field: it reaches the
     // object only through the bound methods it is handed (code and object pointer), so nothing
     // outside depends on a name or an offset; the unit tests reach them by name through
-    // TVelomarkPluginTestAccess. The two last private ones were added since; the order is also the
+    // TVelomarkPluginTestAccess. The last three private ones were added since; the order is also the
     // order they are built in, and destroyed in reverse.
     Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
     VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;
@@ -122,6 +123,8 @@ private:
     // TimeStep has taken a start request and not yet finished carrying it out; guarded by the lock, so
     // that a stop raised meanwhile is kept for the step after it instead of dropped.
     bool p_startUnderWay = false;
+    // The metadata file of the current run (export/LogMetadata.h), beside its log file.
+    LogMetadata::Sidecar p_logMetadata;
 
 public:
     // The log server; the Log page's record, which ui/VelomarkFrame.cpp hands to the edited event; the
