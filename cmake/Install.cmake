@@ -1,6 +1,7 @@
 # What ships and where `cmake --install` puts it. On Linux:
 #   bin/                   vxhost, velomark-log (a link to the tool's launcher)
 #   lib/velomark/          the plug-in and the SDK runtime and window libraries, private to vxhost
+#                          (lib/<multiarch>/velomark/ with the prefix /usr on Debian)
 #   share/velomark/        the examples, the log tool and the schemas the tool reads
 #   share/doc/velomark/    README.md, docs/, the copyright notice and the changelog
 #   share/man/man1/        vxhost(1), velomark-log(1)
