@@ -158,7 +158,8 @@ class LoadTest(ScratchTest):
         expected = velomark_log.load(log)
         for column in ("description", "Model", "trailer", "road"):
             expected[column] = expected[column].str.replace("☕", "?")
-        names = ["file", "session", "startRoad", "driverIndex"]  # from the file names, which differ
+        # The keys come from the file names, which differ, and the copy has no metadata file.
+        names = ["file", "session", "startRoad", "driverIndex", "utc", "monotonic"]
         pd.testing.assert_frame_equal(velomark_log.load(windows).drop(columns=names), expected.drop(columns=names))
 
 
