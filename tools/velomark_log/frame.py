@@ -261,12 +261,17 @@ def _times(frame, path, name, report, problems):
 
 def _with_keys(frames, keys):
     """One frame of the files' frames, with each file's keys repeated over its records."""
-    frame = pd.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0].reset_index(drop=True)
+    if len(frames) > 1:
+        frame = pd.concat(frames, ignore_index=True)
+    else:
+        frame = frames[0]
+        frame.index = pd.RangeIndex(len(frame))
     owner = np.repeat(np.arange(len(frames)), [len(f) for f in frames])
-    for column, values in zip(("file", "session", "startRoad", "driverIndex"), zip(*keys)):
+    # Inserted in place before run: no copy of the 59 columns.
+    for at, (column, values) in enumerate(zip(("file", "session", "startRoad", "driverIndex"), zip(*keys))):
         picked = np.asarray(values + (None,), dtype=object)[owner]
-        frame[column] = pd.array(picked, dtype="Int32" if column == "driverIndex" else "string")
-    frame = frame[schema.COLUMNS + KEYS]
+        frame.insert(len(schema.COLUMNS) + at, column,
+                     pd.array(picked, dtype="Int32" if column == "driverIndex" else "string"))
     frame.index.name = "record"
     return frame
 
