@@ -13,7 +13,7 @@ import pandas as pd
 
 from . import metadata, schema
 from .check import Scanner
-from .echo import escaped, shown
+from .echo import escaped
 from .reader import read_text
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
@@ -225,8 +225,12 @@ def _records(path, errors, encoding, progress):
         if errors == "raise":
             raise LogFormatError(_fault_message(path, faults))
         warnings.warn(_fault_message(path, faults) + "; those lines are left out", stacklevel=4)
-    frame = _parse("\n".join(texts) + "\n", skip_header=False) if texts else \
-        pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS})
+    if not texts:
+        frame = pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS})
+    elif not faults:  # every line is the header, a record or empty: the file's own text reads as it is
+        frame = _parse(text.text, True, text.data)
+    else:
+        frame = _parse("\n".join(texts) + "\n", skip_header=False)
     frame["run"] = np.asarray(runs, dtype="int32")
     frame["line"] = np.asarray(numbers, dtype="int64")
     return frame, scanner.report
