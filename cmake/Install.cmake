@@ -5,6 +5,7 @@
 #   share/velomark/        the examples, the log tool and the schemas the tool reads
 #   share/doc/velomark/    README.md, docs/, the copyright notice and the changelog
 #   share/man/man1/        vxhost(1), velomark-log(1)
+#   share/lintian/overrides/velomark   the Debian package checker's notes that are meant as they are
 # On Windows every image sits in the top folder, as vxhost.exe finds the plug-in beside itself, with
 # docs/, examples/ and COPYRIGHT.txt beside them. Every path an installed file holds to another is
 # relative, so the tree works wherever it is moved.
