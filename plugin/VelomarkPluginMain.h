@@ -12,6 +12,7 @@
 
 #include "PluginCore.h"
 #include "VelomarkExport.h"
+#include "VelomarkVersion.h"
 #include "export/LogMetadata.h"
 #include "ui/VelomarkFrame.h"
 #include "ui/VelomarkUserProfile.h"
@@ -30,8 +31,9 @@ VELOMARK_EXPORT void LoadPlugin();
 VELOMARK_EXPORT void UnloadPlugin();
 
 inline constexpr char16_t PluginTitle[] = u"Velomark Plugin";
-inline constexpr char16_t PluginVersion[] = u"14.1.0";
-inline constexpr char16_t PluginVendor[] = u"KORVEL Co., Ltd.";
+// The version and the vendor come from the build (CMakeLists.txt), as the packages' do.
+inline constexpr char16_t PluginVersion[] = u"" VELOMARK_VERSION;
+inline constexpr char16_t PluginVendor[] = u"" VELOMARK_VENDOR;
 
 inline constexpr char16_t SetProfileCommand[] = u"* SET PROFILE *";
 inline constexpr char16_t LogStartCommand[] = u"* LOG START *";

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: g++ and clang++ with warnings as errors, AddressSanitizer with
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer with both compilers, the soak
-# drive (on the ci-gcc build), a bounded run of each libFuzzer target, and the Windows build with its
-# tests under Wine, Debug and the build to ship (scripts/test-windows.sh).
+# drive (on the ci-gcc build), a bounded run of each libFuzzer target, the Debian package and the
+# installed tree run from outside the build (package), and the Windows build with its tests under
+# Wine, Debug and the build to ship with its zip (scripts/test-windows.sh).
 #   scripts/test.sh              all of it
-#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw;
+#   scripts/test.sh PRESET...    only these presets (ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz package mingw;
 #                                mingw stands for both Windows builds, mingw and mingw-release)
 #   scripts/test.sh -j N ...     at most N parallel jobs in builds and tests (default: the number of cores)
 set -euo pipefail
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     *) presets+=("$1"); shift ;;
   esac
 done
-[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz mingw)
+[ ${#presets[@]} -gt 0 ] || presets=(ci-gcc ci-clang asan tsan-gcc tsan-clang soak fuzz package mingw)
 
 scripts/setup.sh
 

@@ -29,19 +29,22 @@ std::string UsageMessage(const CLI::App& cli, const CLI::ParseError& error) {
     return VxHost::OneLine(error.what()) + " (see " + command + " --help)";
 }
 
+constexpr const char* PluginOptionHelp =
+    "Plug-in library file (default: the one beside vxhost, else that of its installed tree)";
+
 ExitStatus RunCommandLine(int argc, const char* const* argv) {
     CLI::App cli{"vxhost: the reference host for driving-simulation plug-ins"};
     cli.require_subcommand(1);
 
     std::string infoPlugin = VxHost::DefaultPluginPath();
     auto* info = cli.add_subcommand("info", "Load a plug-in and print its title, version and vendor");
-    info->add_option("--plugin", infoPlugin, "Plug-in library file (default: the one built beside vxhost)");
+    info->add_option("--plugin", infoPlugin, PluginOptionHelp);
 
     VxHost::RunArguments run;
     run.plugin = VxHost::DefaultPluginPath();
     auto* runCommand = cli.add_subcommand("run", "Run a scripted drive through a plug-in (see docs/scenarios.md)");
     runCommand->add_option("SCENARIO", run.scenario, "Scenario file (JSON)")->required();
-    runCommand->add_option("--plugin", run.plugin, "Plug-in library file (default: the one built beside vxhost)");
+    runCommand->add_option("--plugin", run.plugin, PluginOptionHelp);
     runCommand->add_option("--data-folder", run.dataFolder, "Data folder the plug-in writes under (default: ./data)");
     runCommand->add_flag("--realtime", run.realtime, "Keep pace with the wall clock (default: as fast as possible)");
 
@@ -53,7 +56,7 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
     editCommand->add_option("SCENARIO", edit.scenario, "Scenario file (JSON)")->required();
     editCommand->add_option("--event", edit.event, "Name of the scenario event to edit")->required();
     editCommand->add_option("--select", edit.select, "Item to pick in the plug-in page's list (\"\" for none)");
-    editCommand->add_option("--plugin", edit.plugin, "Plug-in library file (default: the one built beside vxhost)");
+    editCommand->add_option("--plugin", edit.plugin, PluginOptionHelp);
 
     try {
         cli.parse(argc, argv);

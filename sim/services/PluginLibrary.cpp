@@ -1,6 +1,10 @@
 #include "sim/services/PluginLibrary.h"
 
 #include <exception>
+#if !defined(_WIN32)
+#  include <filesystem>
+#  include <system_error>
+#endif
 
 #include "platform/ExecutablePath.h"
 
@@ -18,7 +22,18 @@ std::string DefaultPluginPath() {
 #if defined(_WIN32)
     return Platform::ExecutableDirectory() + "\\Velomark.dll";
 #else
-    return Platform::ExecutableDirectory() + "/libVelomark.so";
+    const std::string beside = Platform::ExecutableDirectory() + "/libVelomark.so";
+#  if defined(VXHOST_INSTALLED_PLUGIN_DIR)
+    // An installed vxhost keeps the plug-in in the tree's library folder, found relative to the
+    // program so the tree may be moved.
+    std::error_code ignored;
+    if (!std::filesystem::exists(beside, ignored)) {
+        const std::string installed =
+            Platform::ExecutableDirectory() + "/" VXHOST_INSTALLED_PLUGIN_DIR "/libVelomark.so";
+        if (std::filesystem::exists(installed, ignored)) return installed;
+    }
+#  endif
+    return beside;
 #endif
 }
 

@@ -28,7 +28,8 @@ private:
 // "libVelomark.so", "Velomark.dll" -> "Velomark"
 std::string PluginLibraryName(const std::string& path);
 
-// The plug-in file built beside the host program.
+// The plug-in file beside the host program (as built, and on Windows as shipped), else the one in the
+// library folder of the installed tree the program is in.
 std::string DefaultPluginPath();
 
 }  // namespace VxHost

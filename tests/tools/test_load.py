@@ -75,7 +75,7 @@ class LoadTest(ScratchTest):
     def test_a_hostile_drive_gives_59_typed_columns_equal_to_the_values_replayed_in(self):
         (log,) = run_drive(HOSTILE_DRIVE, self.folder)
         frame = velomark_log.load(log)
-        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["run"])
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + velomark_log.KEYS)
         dtypes = {name: str(frame[name].dtype) for name in velomark_log.COLUMNS}
         for field in schema.FIELDS:
             wanted = {"number": "float64", "boolean": "bool"}.get(field["type"])
@@ -125,13 +125,13 @@ class LoadTest(ScratchTest):
         second = self.folder / "Log_20300101000002_second.csv"
         write_lines(second, lines[:3])
         frame = velomark_log.load(self.folder)
-        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["file", "run"])
-        got = frame[frame["file"] == quoted.name].loc[5]
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + velomark_log.KEYS)
+        got = frame[(frame["file"] == quoted.name) & (frame["line"] == 5)].iloc[0]
         self.assertEqual((got["Model"], got["description"], got["road"], got["ID"]),
                          ("Bus, lang", 'Bus "Linie 7", Zürich\r\nnach\nHafen\r', "Rue, Ève", 10))
         self.assertTrue(pd.isna(got["trailer"]))
         counts = frame.groupby("file").size().to_dict()
-        self.assertEqual(counts, {quoted.name: 30, second.name: 2})
+        self.assertEqual(counts, {quoted.name: 30, second.name: 2, f"data/Log/{log.name}": 30})
 
     def test_a_faulty_file_raises_or_leaves_the_faulty_lines_out(self):
         (log,) = run_drive(HOSTILE_DRIVE, self.folder)
@@ -143,9 +143,10 @@ class LoadTest(ScratchTest):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             frame = velomark_log.load(planted, errors="skip")
-        self.assertEqual(len(caught), 1)
+        faults = [w for w in caught if not issubclass(w.category, velomark_log.MetadataWarning)]
+        self.assertEqual(len(faults), 1, [str(w.message) for w in caught])
         self.assertEqual(len(frame), 29)
-        self.assertNotIn(5, frame.index)
+        self.assertNotIn(5, frame["line"].tolist())
 
     def test_a_file_written_on_windows_reads_the_same(self):
         # CR LF line breaks and code page 1252, where a character the code page lacks became "?".
@@ -157,4 +158,95 @@ class LoadTest(ScratchTest):
         expected = velomark_log.load(log)
         for column in ("description", "Model", "trailer", "road"):
             expected[column] = expected[column].str.replace("☕", "?")
-        pd.testing.assert_frame_equal(velomark_log.load(windows), expected)
+        # The keys come from the file names, which differ, and the copy has no metadata file.
+        names = ["file", "session", "startRoad", "driverIndex", "utc", "monotonic"]
+        pd.testing.assert_frame_equal(velomark_log.load(windows).drop(columns=names), expected.drop(columns=names))
+
+
+class StudyTest(ScratchTest):
+    """A study's folder tree: keys, UTC and monotonic time from the metadata, each record once."""
+
+    def test_keys_utc_and_monotonic_of_a_study(self):
+        import json
+        (drive,) = run_drive(HOSTILE_DRIVE, self.folder / "drive")
+        lines = log_lines(drive)
+        study = self.folder / "study"
+        two_runs = study / "P01" / "S2" / "Log_20300101080000_Rue_Ève_0_P_01_.csv"
+        two_runs.parent.mkdir(parents=True)
+        write_lines(two_runs, lines + lines[1:8])  # a second logging run from line len(lines) + 1
+        second = len(lines) + 1
+        runs = [{"startUtc": "2030-01-01T08:00:00.123456Z", "startLocal": "2030-01-01T09:00:00.123456+01:00",
+                 "monotonicStart": 81234.567890123, "counterFrequency": 1000000000, "startLine": 2,
+                 "stopUtc": "2030-01-01T08:00:05.000000Z", "stopTime": 4.876544},
+                {"startUtc": "2030-01-01T08:00:30.000001Z", "startLocal": "2030-01-01T09:00:30.000001+01:00",
+                 "monotonicStart": 81264.5, "counterFrequency": 1000000000, "startLine": second}]
+        meta = {"format": "velomark-log-metadata", "formatVersion": 1,
+                "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "Lab"},
+                "csv": two_runs.name, "road": "Rue/Ève", "driverIndex": 0, "session": "P 01", "runs": runs}
+        two_runs.with_suffix(".json").write_text(json.dumps(meta), encoding="utf-8")
+        without = study / "P02" / "Log_20300102080000_Ring_0_P02_.csv"
+        without.parent.mkdir()
+        write_lines(without, lines)
+        disagreeing = study / "P03" / "Log_20300103080000_Ring_0_P03_.csv"
+        disagreeing.parent.mkdir()
+        write_lines(disagreeing, lines + lines[1:8])
+        disagreeing.with_suffix(".json").write_text(json.dumps(dict(meta, csv=disagreeing.name, session="P03", runs=runs[:1])),
+                                                    encoding="utf-8")
+
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            frame = velomark_log.load(study, two_runs)  # the file twice: its records once
+        self.assertEqual([str(w.message) for w in caught], [
+            "no utc or monotonic time for the records of 2 files: P02/Log_20300102080000_Ring_0_P02_.csv "
+            "(no metadata file); P03/Log_20300103080000_Ring_0_P03_.csv (Log_20300103080000_Ring_0_P03_.json: "
+            f"Time falls back at line {second} inside its run 1 (from line 2): a logging run it does not list)"])
+        self.assertTrue(frame.index.equals(pd.RangeIndex(len(frame))))
+        self.assertEqual(frame.groupby("file").size().to_dict(),
+                         {"P01/S2/" + two_runs.name: 36, "P02/" + without.name: 30, "P03/" + disagreeing.name: 36})
+        keys = frame.drop_duplicates("file").set_index("file")[["session", "startRoad", "driverIndex"]]
+        self.assertEqual(keys.values.tolist(), [["P 01", "Rue/Ève", 0], ["P02", "Ring", 0], ["P03", "Rue/Ève", 0]],
+                         "from the metadata when there is one (raw texts), else from the file name")
+
+        timed = frame[frame["file"] == "P01/S2/" + two_runs.name]
+        self.assertEqual(timed.groupby("run")["line"].agg(["min", "max", "size"]).values.tolist(),
+                         [[2, len(lines), 30], [second, second + 6, 6]])
+        for run, entry in zip((1, 2), runs):
+            records = timed[timed["run"] == run]
+            since = (records["utc"] - pd.Timestamp(entry["startUtc"])).dt.total_seconds()
+            self.assertLess((since - records["Time"]).abs().max(), 1e-6, "utc is the run's start + Time")
+            self.assertLess((records["monotonic"] - entry["monotonicStart"] - records["Time"]).abs().max(), 1e-6)
+        self.assertEqual(str(frame["utc"].dtype), "datetime64[ns, UTC]")
+        untimed = frame[frame["file"] != "P01/S2/" + two_runs.name]
+        self.assertTrue(untimed["utc"].isna().all() and untimed["monotonic"].isna().all())
+
+    def test_quoted_texts_with_many_line_breaks_read_whole(self):
+        # Four host texts of a megabyte each, half of it line breaks: a reader that splits the open
+        # record again at every physical line takes hours over this; a linear one, seconds.
+        (drive,) = run_drive(HOSTILE_DRIVE, self.folder)
+        lines = log_lines(drive)
+        texts = {column: "".join(f"{column[0]}\n" if i % 3 else "\r\n" for i in range(350_000))
+                 for column in ("Model", "description", "trailer", "road")}
+        record = with_fields(lines[1], {c: '"' + t + '"' for c, t in texts.items()})  # the car with a trailer
+        path = self.folder / "long_texts.csv"
+        write_lines(path, lines[:1] + [record] + lines[2:])
+        report = velomark_log.check_file(path)
+        self.assertEqual(([str(f) for f in report.faults], report.records), ([], 30))
+        frame = velomark_log.load(path)
+        got = frame[frame["line"] == 2].iloc[0]
+        for column, text in texts.items():
+            self.assertEqual(got[column], text, column)
+        self.assertEqual(frame.loc[frame["line"] > 2, "line"].min(), 3 + sum(t.count("\n") for t in texts.values()))
+
+    def test_a_real_drive_is_on_the_clocks_read_around_it(self):
+        import time
+        before, before_monotonic = pd.Timestamp.now(tz="UTC"), time.monotonic()
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        after, after_monotonic = pd.Timestamp.now(tz="UTC"), time.monotonic()
+        if not log.with_suffix(".json").exists():
+            self.skipTest("this vxhost writes no metadata file")
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", velomark_log.MetadataWarning)  # the plug-in's metadata agrees
+            frame = velomark_log.load(log)
+        self.assertTrue(before <= frame["utc"].min() and frame["utc"].max() <= after, (before, frame["utc"].min(), after))
+        self.assertTrue(before_monotonic <= frame["monotonic"].min() <= frame["monotonic"].max() <= after_monotonic)
+        self.assertEqual(velomark_log.check_file(log).faults, [])

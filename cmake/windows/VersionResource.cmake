@@ -1,0 +1,20 @@
+# velomark_version_resource(TARGET DESCRIPTION): gives a Windows image a version resource (what
+# Explorer shows under Details) with the project's version and vendor, compiled by windres.
+include_guard(GLOBAL)
+enable_language(RC)
+
+function(velomark_version_resource target description)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(VELOMARK_FILE_TYPE VFT_APP)
+    set(VELOMARK_FILE_NAME ${target}${CMAKE_EXECUTABLE_SUFFIX})
+  else()
+    set(VELOMARK_FILE_TYPE VFT_DLL)
+    set(VELOMARK_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}${target}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  endif()
+  set(VELOMARK_FILE_DESCRIPTION "${description}")
+  set(VELOMARK_INTERNAL_NAME ${target})
+  set(rc ${PROJECT_BINARY_DIR}/version-resources/${target}.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VersionInfo.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
