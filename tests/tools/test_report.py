@@ -83,6 +83,14 @@ window.scrollTo(0, box.top + window.scrollY + ya._offset + ya._length / 2 - wind
 box = gd.getBoundingClientRect();
 return {left: box.left + xa._offset, width: xa._length, top: box.top + ya._offset, height: ya._length};"""
 
+# Keeps what plotly reports as hovered in window.hovered.
+HOVER_SEEN = """
+window.hovered = null;
+document.getElementById(arguments[0]).on("plotly_hover", function (event) {
+  var point = event.points[0];
+  window.hovered = {index: point.pointNumber, y: point.y, name: point.data.name};
+});"""
+
 X_RANGES = """
 var layout = document.getElementById(arguments[0])._fullLayout;
 return Object.keys(layout).filter(function (k) { return /^xaxis\\d*$/.test(k); }).sort().map(function (k) {
@@ -180,13 +188,19 @@ class DemoReportTest(BrowserCase):
                  ("times-2", "y", "speedInKmPerHour", " km/h")]
         for chart, axis, column, unit in cases:
             with self.subTest(chart=chart, column=column):
+                self.browser.driver.execute_script(HOVER_SEEN, chart)
                 point = self.browser.driver.execute_script(POINT_ON_SCREEN, chart, "the user's car", axis, 40)
                 self.mouse_to(point["x"], point["y"])
                 label = self.browser.driver.execute_script(
                     f"var h = document.querySelector('#{chart} .hoverlayer .hovertext'); return h ? h.textContent : null;")
                 self.assertIsNotNone(label, "no hover label")
+                # The mouse is on the point, give or take a pixel's rounding (points lie a few
+                # pixels apart): the label is of that point or a near one, and shows its value.
+                hovered = self.browser.driver.execute_script("return window.hovered;")
+                self.assertLessEqual(abs(hovered["index"] - 40), 3)
+                self.assertIn("the user's car", hovered["name"])
                 self.assertIn("the user's car", label)
-                self.assertIn(f"{column} {point['value']:.3f}{unit}", label)
+                self.assertIn(f"{column} {hovered['y']:.3f}{unit}", label)
 
     def test_zooming_one_time_chart_moves_its_partners(self):
         before = self.browser.driver.execute_script(X_RANGES, "times-0")
