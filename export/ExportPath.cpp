@@ -118,7 +118,9 @@ void TVelomarkPlugin::CreateExportPath() {
 
 std::u16string TVelomarkPlugin::GetCurrentFileNameWithPath() {
     std::u16string name = ExportFolder(*p_KivraApplication);
-    std::u16string road = NamePiece(RoadName(*p_KivraApplication));
+    std::u16string rawRoad = RoadName(*p_KivraApplication);
+    std::u16string road = NamePiece(rawRoad);
+    p_logMetadata.NoteRoad(std::move(rawRoad));
     const std::u16string stamp = Timestamp(Platform::LocalNow());
     const std::u16string index = Decimal(driverProfile.Index);
     std::u16string session = NamePiece(driverProfile.session);

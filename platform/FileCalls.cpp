@@ -9,6 +9,7 @@
 #  include <windows.h>
 #else
 #  include <cerrno>
+#  include <cstdio>
 #  include <fcntl.h>
 #  include <sys/file.h>
 #  include <sys/resource.h>
@@ -68,7 +69,9 @@ int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, s
     const DWORD disposition = mode == OpenMode::CreateTruncate ? CREATE_ALWAYS
                               : mode == OpenMode::CreateNew    ? CREATE_NEW
                                                                : OPEN_EXISTING;
-    const DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    const DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE
+                         : mode == OpenMode::Read    ? GENERIC_READ
+                                                     : GENERIC_WRITE;
     // Others may read the log while it grows. The link itself is opened first (a new file is thus
     // never created through a link), and only a link to a file is followed.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -76,7 +79,7 @@ int SystemOpenSized(const NativePath& path, OpenMode mode, FileHandle& handle, s
     HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | ownLink, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     bool link = false;
-    int error = CheckRegularFile(h, mode == OpenMode::Append ? &link : nullptr);
+    int error = CheckRegularFile(h, mode == OpenMode::Append || mode == OpenMode::Read ? &link : nullptr);
     if (!error && link) {
         CloseHandle(h);
         h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -207,6 +210,10 @@ int SystemLinks(FileHandle handle, std::uint64_t& count) {
 
 int SystemSettle(FileHandle) { return ERROR_NOT_SUPPORTED; }
 
+int SystemRename(const NativePath& from, const NativePath& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+}
+
 #else
 
 int OpenFlags(OpenMode mode) noexcept {
@@ -215,6 +222,7 @@ int OpenFlags(OpenMode mode) noexcept {
         case OpenMode::CreateNew: return O_WRONLY | O_CREAT | O_EXCL | O_APPEND;
         case OpenMode::Append: return O_WRONLY | O_APPEND;
         case OpenMode::ReadWrite: return O_RDWR | O_NOFOLLOW;
+        case OpenMode::Read: return O_RDONLY;
     }
     return O_RDONLY;
 }
@@ -407,6 +415,10 @@ int SystemSettle([[maybe_unused]] FileHandle handle) {
 #endif
 }
 
+int SystemRename(const NativePath& from, const NativePath& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 #endif
 
 int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
@@ -416,7 +428,7 @@ int SystemOpen(const NativePath& path, OpenMode mode, FileHandle& handle) {
 
 constexpr FileCalls System{SystemOpen,  SystemWrite, SystemReadAt, SystemSize,   SystemTruncate,
                            SystemClose, SystemStat,  SystemMkdir,  SystemUnlink, SystemLock,
-                           SystemPosition, SystemLinks, SystemOpenSized, SystemSettle};
+                           SystemPosition, SystemLinks, SystemOpenSized, SystemSettle, SystemRename};
 
 std::atomic<const FileCalls*> current{&System};
 

@@ -43,6 +43,7 @@ enum class OpenMode {
     CreateNew,       // create the file; fails with NameTaken (OsErrors.h) when the name names anything, a link too
     Append,          // open an existing file, also through a link; writes go to its end
     ReadWrite,       // open an existing file, not through a link, to read it at offsets and cut it back
+    Read,            // open an existing file, also through a link, to read it at offsets
 };
 
 enum class PathKind {
@@ -91,6 +92,9 @@ struct FileCalls {
     // Returns once every write under way on the file (by any process) has ended, changing neither
     // its bytes nor its length: 0, or an error code where the system offers no such wait.
     int (*settle)(FileHandle handle);
+    // Gives the file at from the name to, replacing a file of that name in one step (readers see
+    // the old file or the new one, never neither); both names in one folder.
+    int (*rename)(const NativePath& from, const NativePath& to);
 };
 
 // The calls of the running system.

@@ -17,6 +17,7 @@ namespace VelomarkPluginMain {
 void TVelomarkPlugin::BeginLogging() {
     static_assert(std::is_same_v<Vx::MethodTraits<&TVelomarkPlugin::OnInstanceLog>::Signature, Vx::TLogCallback>,
                   "OnInstanceLog does not take the log server's arguments");
+    p_logMetadata.RunStopped();  // a restart ends the run before it
     CreateExportPath();
     std::u16string fileName = GetCurrentFileNameWithPath();
     p_currentFileName = std::move(fileName);
@@ -31,6 +32,8 @@ void TVelomarkPlugin::BeginLogging() {
     p_onLogMethod.resize(1);
     p_onLogMethod[0] = Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this);
     logServer->AddLogListeners(p_onLogMethod);
+    p_logMetadata.RunStarted({p_currentFileName, p_logMetadata.NotedRoad(), driverProfile.Index, driverProfile.session,
+                              p_LogStartT, p_frequency});
 }
 
 void TVelomarkPlugin::EndLogging() {
@@ -40,6 +43,7 @@ void TVelomarkPlugin::EndLogging() {
     // A freshly built callback stops what StartLog started (IVxLogServer).
     logServer->StopLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this));
     std::atomic_ref(p_Logging).store(false);
+    p_logMetadata.RunStopped();
 }
 
 void TVelomarkPlugin::TimeStep(double) {

@@ -12,6 +12,7 @@
 
 #include "PluginCore.h"
 #include "VelomarkExport.h"
+#include "export/LogMetadata.h"
 #include "ui/VelomarkFrame.h"
 #include "ui/VelomarkUserProfile.h"
 
@@ -120,6 +121,8 @@ private:
     // TimeStep has taken a start request and not yet finished carrying it out; guarded by the lock, so
     // that a stop raised meanwhile is kept for the step after it instead of dropped.
     bool p_startUnderWay = false;
+    // The metadata file of the current run (export/LogMetadata.h), beside its log file.
+    LogMetadata::Sidecar p_logMetadata;
 
 public:
     // The log server; the Log page's record, which ui/VelomarkFrame.cpp hands to the edited event; the

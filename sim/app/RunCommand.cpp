@@ -10,6 +10,7 @@
 #include "platform/Terminal.h"
 #include "platform/Utf.h"
 #include "sim/app/Drive.h"
+#include "sim/app/MetadataSummary.h"
 #include "sim/app/RunSummary.h"
 #include "sim/app/StopSignals.h"
 #include "sim/files/Files.h"
@@ -95,8 +96,10 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
         << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
     if (changed.empty()) out << "CSV files written: none\n";
     else out << "CSV files written:\n";
-    for (const auto& file : changed)
+    for (const auto& file : changed) {
         out << "  " << ShownPathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
+        out << "    " << MetadataNote(file.path) << "\n";
+    }
     if (stopSignal != 0) return StoppedBySignal(stopSignal);
     return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;
 }

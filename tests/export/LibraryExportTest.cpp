@@ -28,7 +28,9 @@ protected:
     }
     std::vector<fs::path> LogFiles() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder.Path() / "Log")) files.push_back(entry.path());
+        // The CSV files, not their metadata files.
+        for (const auto& entry : fs::directory_iterator(folder.Path() / "Log"))
+            if (entry.path().extension() == ".csv") files.push_back(entry.path());
         return files;
     }
 

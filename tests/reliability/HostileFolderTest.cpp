@@ -262,7 +262,8 @@ TEST(SeveralProcesses, LoggingIntoOneNameAtOnceLoseNoRecordAndWriteOneHeader) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed records: " << status;
         }
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(data / "Log")) files.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(data / "Log"))
+            if (entry.path().extension() == ".csv") files.push_back(entry.path());
         ASSERT_EQ(files.size(), 1u);
         const std::string text = TestHost::FileBytes(files[0]);
         EXPECT_EQ(LogFileFault(text), "");
