@@ -156,8 +156,15 @@ class DemoReportTest(BrowserCase):
         cls.with_meta = cls.drive / "Log_with_metadata.csv"
         shutil.copy(log, cls.with_meta)
         write_metadata(cls.with_meta, [(0, 0.02), (10, 0.02)])
+        cls.without = cls.drive / "Log_without_metadata.csv"
+        shutil.copy(log, cls.without)
+        cls.real_meta = json.loads(log.with_suffix(".json").read_text(encoding="utf-8"))  # vxhost's
+        killed = cls.drive / "Log_killed.csv"  # its host was killed: the runs have no stop
+        shutil.copy(log, killed)
+        write_metadata(killed, [(100, 0), (110, 0)], session="S<b>&", stopped=False)
         cls.page = cls.out / "report_demo.html"
-        status, cls.stdout, cls.stderr = run_tool("report", cls.with_meta, log, "-o", cls.page)
+        status, cls.stdout, cls.stderr = run_tool("report", cls.with_meta, log, cls.without, killed,
+                                                  "-o", cls.page)
         assert status == 0, cls.stderr
 
     @classmethod
@@ -170,22 +177,26 @@ class DemoReportTest(BrowserCase):
         self.open_page(self.page)
 
     def test_header_runs_and_charts(self):
-        self.assertIn(f"{self.page}: 4 logging runs of 2 files", self.stdout)
-        self.assertIn("no metadata file beside the log", self.stderr)
+        self.assertIn(f"{self.page}: 8 logging runs of 4 files", self.stdout)
+        self.assertIn(f"{self.without.with_suffix('.json').name}: no metadata file beside the log", self.stderr)
+        self.assertEqual(self.stderr.count("no metadata file"), 1, self.stderr)
         text = self.browser.driver.find_element("tag name", "body").text
         for shown in ("session DEMO42", "HarbourRoad", "14.1.0", "2025-03-14T09:15:02.123456Z",
                       "2025-03-14T10:15:02.123456+01:00", "2025-03-14T09:15:12.143456Z",
-                      "2025-03-14T10:15:12.143456+01:00", "logging run 2 of 2", "no UTC: the time axis is Time"):
+                      "2025-03-14T10:15:12.143456+01:00", "logging run 2 of 2", "no UTC: the time axis is Time",
+                      "session DEMO42, S<b>&", "not stopped in order",
+                      self.real_meta["runs"][1]["startUtc"], self.real_meta["runs"][1]["stopUtc"]):
             self.assertIn(shown, text)
-        self.assertEqual(len(self.browser.driver.find_elements("css selector", ".chart")), 8)
+        self.assertEqual(len(self.browser.driver.find_elements("css selector", ".chart")), 16)
         kinds = self.browser.driver.execute_script(
-            "return ['times-0', 'times-2'].map(function (id) { return document.getElementById(id)._fullLayout.xaxis.type; })")
-        self.assertEqual(kinds, ["date", "linear"])
+            "return ['times-0', 'times-2', 'times-4'].map(function (id) {"
+            "  return document.getElementById(id)._fullLayout.xaxis.type; })")
+        self.assertEqual(kinds, ["date", "date", "linear"])
         self.browser.screenshot(self.out / "report_demo.png")
 
     def test_hover_shows_the_value_with_its_unit(self):
         cases = [("times-0", "y", "speedInKmPerHour", " km/h"), ("times-0", "y2", "throttle", ""),
-                 ("times-2", "y", "speedInKmPerHour", " km/h")]
+                 ("times-4", "y", "speedInKmPerHour", " km/h")]
         for chart, axis, column, unit in cases:
             with self.subTest(chart=chart, column=column):
                 self.browser.driver.execute_script(HOVER_SEEN, chart)
@@ -267,6 +278,20 @@ class BadInputTest(ScratchTest):
         got, out, _ = run_tool("report", torn, "-o", page)
         self.assertEqual(got, check_status)
         self.assertIn(check_out.strip(), out)
+
+    def test_a_metadata_file_that_is_not_usable_is_named(self):
+        log = self.folder / "Log_x.csv"
+        shutil.copy(self.log, log)
+        for text, why in [("{", "Expecting property name"), ('{"format": "other"}', "not a Velomark metadata file"),
+                          ('{"format": "velomark-log-metadata", "formatVersion": 1, "runs": [{"startUtc": "noon"}]}',
+                           "Invalid isoformat string")]:
+            with self.subTest(text):
+                log.with_suffix(".json").write_text(text, encoding="utf-8")
+                status, out, err = run_tool("report", log, "-o", self.folder / "r.html")
+                self.assertEqual(status, 0, err)
+                self.assertIn("the metadata file is not usable", err)
+                self.assertIn(why, err)
+                self.assertIn("no UTC: the time axis is Time", (self.folder / "r.html").read_text(encoding="utf-8"))
 
     def test_nothing_to_report_and_bad_arguments(self):
         empty = self.folder / "empty.csv"
