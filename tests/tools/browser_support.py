@@ -68,7 +68,7 @@ class Browser:
         """The whole page, however tall, as a PNG."""
         import base64
         height = self.driver.execute_script("return document.documentElement.scrollHeight")
-        width = self.driver.execute_script("return document.documentElement.scrollWidth")
+        width = self.driver.execute_script("return document.documentElement.clientWidth")
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png", "captureBeyondViewport": True,
             "clip": {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}})

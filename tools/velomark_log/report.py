@@ -173,8 +173,9 @@ def _run_figures(run, budget):
     paths, starts, ends = [], {"x": [], "y": [], "text": []}, {"x": [], "y": [], "text": []}
     charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, vertical_spacing=0.07,
                            subplot_titles=[t for _, t in _PANELS] + ["lights on"])
-    light_rows, lit = [], 0
-    for number, (ident, group) in enumerate(instances):
+    light_rows = []  # (instance number, order, label)
+    # The first instances (the user's car first of all) are drawn last, over the others.
+    for number, (ident, group) in reversed(list(enumerate(instances))):
         users = users_car is not None and ident == users_car
         # Names go into the charts escaped: plotly reads tags and entities in texts.
         name = html.escape(_name(ident, group) + (" (the user's car)" if users else ""), quote=False)
@@ -204,11 +205,10 @@ def _run_figures(run, budget):
                 if own and row == 1:
                     trace["showlegend"] = True
                 charts.add_trace(trace, row=row, col=1)
-        if lit < LIGHT_INSTANCES:
-            lit += 1
+        if number < LIGHT_INSTANCES:
             for light, stretches in _lights_intervals(times, group["lightState"].tolist()).items():
                 label = html.escape(f"{_name(ident, group)}: {light}", quote=False)
-                light_rows.append(label)
+                light_rows.append((number, len(light_rows), label))
                 xs = [v for a, b in stretches for v in (a, b, None)]
                 charts.add_trace(dict(type="scatter", mode="lines", x=xs, y=[label if v is not None else None for v in xs],
                                       line=dict(color=colour, width=9), showlegend=False, name=name,
@@ -231,7 +231,7 @@ def _run_figures(run, budget):
     units = {"speedInKmPerHour": "km/h", "throttle": "0 to 1", "steering": "1", "offsetFromLaneCenter": "m"}
     for row, (column, _) in enumerate(_PANELS, 1):
         charts.update_yaxes(title_text=units[column], row=row, col=1)
-    charts.update_yaxes(type="category", categoryorder="array", categoryarray=light_rows[::-1],
+    charts.update_yaxes(type="category", categoryorder="array", categoryarray=[label for *_, label in sorted(light_rows, reverse=True)],
                         row=len(_PANELS) + 1, col=1)
     charts.update_xaxes(type="date" if utc else "linear", showticklabels=True)
     charts.update_xaxes(title_text="UTC" if utc else "Time (s since logging was switched on)",
@@ -254,6 +254,7 @@ td.text, th.text { text-align: left; }
 .fault { background: #fde8e8; border-left: 4px solid #c62828; padding: 0.4em 0.8em; margin: 0.4em 0; }
 .pending { color: #8a5a00; font-style: italic; }
 .run { display: grid; grid-template-columns: 1fr; gap: 0.5em; }
+.scroll { max-height: 24em; overflow: auto; display: inline-block; }
 """
 
 
@@ -350,7 +351,7 @@ def write_page(out, sources, frames, left_out):
         parts.append(f'<div class="note" id="thinned">Lines thinned for display: {budget.drawn} of {budget.total} '
                      "points drawn. Every minimum and maximum of each stretch of a line is kept, so no peak is lost; "
                      "the table and hover values are the logged numbers of the points drawn.</div>")
-    parts.append("<h2>Runs and instances</h2>" + summary)
+    parts.append('<h2>Runs and instances</h2><div class="scroll">' + summary + "</div>")
     if pending:
         parts.append(f'<p class="pending" id="summary-pending">{html.escape(pending)}</p>')
     figure_json = []
