@@ -36,8 +36,8 @@ class CheckTest(ScratchTest):
     def test_the_log_of_a_hostile_drive_is_sound(self):
         status, out, err = run_tool("check", self.log)
         self.assertEqual((status, err), (0, ""), out)
-        summary = out.strip().splitlines()
-        self.assertEqual(len(summary), 1)
+        summary = [line for line in out.strip().splitlines() if "warning: no metadata file" not in line]
+        self.assertEqual(len(summary), 1, out)
         self.assertIn(": ok: 30 records of 5 instances", summary[0])
         self.assertIn("1 logging run (run 1 from line 2, 30 records", summary[0])
         self.assertIn("6 empty lines", summary[0])
@@ -128,7 +128,7 @@ class CheckTest(ScratchTest):
                 self.assertIn(message, err)
 
     def test_help_of_each_command(self):
-        for command in ("check", "plot", "to-replay"):
+        for command in ("check", "summary", "package", "plot", "to-replay"):
             with self.subTest(command):
                 status, out, _ = run_tool(command, "--help")
                 self.assertEqual(status, 0)

@@ -75,7 +75,7 @@ class LoadTest(ScratchTest):
     def test_a_hostile_drive_gives_59_typed_columns_equal_to_the_values_replayed_in(self):
         (log,) = run_drive(HOSTILE_DRIVE, self.folder)
         frame = velomark_log.load(log)
-        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["run"])
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + velomark_log.KEYS)
         dtypes = {name: str(frame[name].dtype) for name in velomark_log.COLUMNS}
         for field in schema.FIELDS:
             wanted = {"number": "float64", "boolean": "bool"}.get(field["type"])
@@ -125,13 +125,13 @@ class LoadTest(ScratchTest):
         second = self.folder / "Log_20300101000002_second.csv"
         write_lines(second, lines[:3])
         frame = velomark_log.load(self.folder)
-        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["file", "run"])
-        got = frame[frame["file"] == quoted.name].loc[5]
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + velomark_log.KEYS)
+        got = frame[(frame["file"] == quoted.name) & (frame["line"] == 5)].iloc[0]
         self.assertEqual((got["Model"], got["description"], got["road"], got["ID"]),
                          ("Bus, lang", 'Bus "Linie 7", Zürich\r\nnach\nHafen\r', "Rue, Ève", 10))
         self.assertTrue(pd.isna(got["trailer"]))
         counts = frame.groupby("file").size().to_dict()
-        self.assertEqual(counts, {quoted.name: 30, second.name: 2})
+        self.assertEqual(counts, {quoted.name: 30, second.name: 2, f"data/Log/{log.name}": 30})
 
     def test_a_faulty_file_raises_or_leaves_the_faulty_lines_out(self):
         (log,) = run_drive(HOSTILE_DRIVE, self.folder)
@@ -143,9 +143,10 @@ class LoadTest(ScratchTest):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             frame = velomark_log.load(planted, errors="skip")
-        self.assertEqual(len(caught), 1)
+        faults = [w for w in caught if not issubclass(w.category, velomark_log.MetadataWarning)]
+        self.assertEqual(len(faults), 1, [str(w.message) for w in caught])
         self.assertEqual(len(frame), 29)
-        self.assertNotIn(5, frame.index)
+        self.assertNotIn(5, frame["line"].tolist())
 
     def test_a_file_written_on_windows_reads_the_same(self):
         # CR LF line breaks and code page 1252, where a character the code page lacks became "?".
@@ -157,4 +158,5 @@ class LoadTest(ScratchTest):
         expected = velomark_log.load(log)
         for column in ("description", "Model", "trailer", "road"):
             expected[column] = expected[column].str.replace("☕", "?")
-        pd.testing.assert_frame_equal(velomark_log.load(windows), expected)
+        names = ["file", "session", "startRoad", "driverIndex"]  # from the file names, which differ
+        pd.testing.assert_frame_equal(velomark_log.load(windows).drop(columns=names), expected.drop(columns=names))

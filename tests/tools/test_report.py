@@ -15,6 +15,7 @@ import pandas as pd
 
 from browser_support import Browser, chromium
 from logtool_support import ROOT, ScratchTest, log_lines, run_drive, run_tool, write_lines
+import velomark_log
 from velomark_log import report
 
 DEMO_DRIVE = ROOT / "examples" / "demo" / "demo_drive.json"
@@ -34,11 +35,12 @@ def write_metadata(csv, runs, session="DEMO42", road="HarbourRoad", stopped=True
     """The metadata file beside csv, for logging runs of the given (start Time offset, duration) in
     seconds from START_UTC, in the shape the plug-in writes."""
     entries = []
-    for offset, duration in runs:
+    start_lines = [run.first_line for run in velomark_log.check_file(csv).runs]
+    for (offset, duration), start_line in zip(runs, start_lines):
         start = START_UTC + datetime.timedelta(seconds=offset)
         local = start.astimezone(datetime.timezone(datetime.timedelta(hours=1)))
         entry = {"startUtc": start.isoformat().replace("+00:00", "Z"), "startLocal": local.isoformat(),
-                 "monotonicStart": 81234.5 + offset, "counterFrequency": 1000000000, "startLine": 2}
+                 "monotonicStart": 81234.5 + offset, "counterFrequency": 1000000000, "startLine": start_line}
         if stopped:
             entry.update(stopUtc=(start + datetime.timedelta(seconds=duration)).isoformat().replace("+00:00", "Z"),
                          stopTime=duration)
@@ -178,14 +180,15 @@ class DemoReportTest(BrowserCase):
 
     def test_header_runs_and_charts(self):
         self.assertIn(f"{self.page}: 8 logging runs of 4 files", self.stdout)
-        self.assertIn(f"{self.without.with_suffix('.json').name}: no metadata file beside the log", self.stderr)
+        self.assertIn(f"no metadata file {self.without.with_suffix('.json').name}: its records have no UTC", self.stderr)
         self.assertEqual(self.stderr.count("no metadata file"), 1, self.stderr)
         text = self.browser.driver.find_element("tag name", "body").text
         for shown in ("session DEMO42", "HarbourRoad", "14.1.0", "2025-03-14T09:15:02.123456Z",
                       "2025-03-14T10:15:02.123456+01:00", "2025-03-14T09:15:12.143456Z",
                       "2025-03-14T10:15:12.143456+01:00", "logging run 2 of 2", "no UTC: the time axis is Time",
                       "session DEMO42, S<b>&", "not stopped in order",
-                      self.real_meta["runs"][1]["startUtc"], self.real_meta["runs"][1]["stopUtc"]):
+                      self.real_meta["runs"][1]["startUtc"], self.real_meta["runs"][1]["stopUtc"],
+                      "The measures of velomark-log summary", "sdlp", "brakeApplications", "LowBeamOn"):
             self.assertIn(shown, text)
         self.assertEqual(len(self.browser.driver.find_elements("css selector", ".chart")), 16)
         kinds = self.browser.driver.execute_script(
@@ -279,23 +282,25 @@ class BadInputTest(ScratchTest):
         self.assertEqual(got, check_status)
         self.assertIn(check_out.strip(), out)
 
-    def test_a_metadata_file_that_is_not_usable_is_named(self):
+    def test_metadata_that_is_not_valid_is_told_as_check_tells_it(self):
         log = self.folder / "Log_x.csv"
         shutil.copy(self.log, log)
-        for text, why in [("{", "Expecting property name"), ('{"format": "other"}', "not a Velomark metadata file"),
-                          ('{"format": "velomark-log-metadata", "formatVersion": 1, "runs": [{"startUtc": "noon"}]}',
-                           "Invalid isoformat string")]:
-            with self.subTest(text):
+        good = json.loads(self.log.with_suffix(".json").read_text(encoding="utf-8"))
+        for name, text in [("not JSON", "{"), ("another format", json.dumps(dict(good, format="other"))),
+                           ("a run too many", json.dumps(dict(good, csv=log.name, runs=good["runs"] * 2)))]:
+            with self.subTest(name):
                 log.with_suffix(".json").write_text(text, encoding="utf-8")
+                check_status, check_out, _ = run_tool("check", log)
                 status, out, err = run_tool("report", log, "-o", self.folder / "r.html")
-                self.assertEqual(status, 0, err)
-                self.assertIn("the metadata file is not usable", err)
-                self.assertIn(why, err)
-                self.assertIn("no UTC: the time axis is Time", (self.folder / "r.html").read_text(encoding="utf-8"))
+                self.assertEqual((status, check_status), (1, 1), out + err)
+                self.assertIn(check_out.strip(), out)
+                page = (self.folder / "r.html").read_text(encoding="utf-8")
+                self.assertIn("no UTC: the time axis is Time", page)
+                self.assertIn(f"; {len(self.lines) - 1} records.", page)
 
     def test_nothing_to_report_and_bad_arguments(self):
-        empty = self.folder / "empty.csv"
-        write_lines(empty, [self.lines[0]])
+        empty = self.folder / "empty.csv"  # a torn header and nothing else
+        write_lines(empty, [self.lines[0]], last_break=False)
         cases = [
             (["report", empty, "-o", self.folder / "r.html"], 1, "no records to report"),
             (["report", self.log, "-o", self.folder / "r.png"], 2, "the page must be .html"),
@@ -353,22 +358,28 @@ class ThinningTest(unittest.TestCase):
 
 def large_drive(instances=100, steps=10_000):
     """A million records (by default) as load gives them: one logging run of many cars, the first
-    one under manual control, with a rare hard braking of the user's car that thinning must keep."""
+    one under manual control, with a rare hard braking of the user's car that thinning must keep.
+    Every column is that of a record of the demo drive where it does not vary here."""
+    with tempfile.TemporaryDirectory(prefix="velomark-report-drive-") as folder:
+        (log,) = run_drive(DEMO_DRIVE, folder)
+        template = velomark_log.load(log).iloc[:1]
+    count = instances * steps
+    frame = template.iloc[np.zeros(count, dtype=int)].reset_index(drop=True)
     time = np.repeat(np.arange(steps) / 60.0, instances) + np.tile(np.arange(instances) * 1e-4, steps)
     ident = np.tile(np.arange(1, instances + 1), steps)
     phase = time / 7 + ident
-    frame = pd.DataFrame({
-        "Time": time, "Model": pd.Series(np.where(ident == 1, "Sedan", "Van"), dtype="string"),
-        "ID": pd.array(ident, dtype="Int32"), "position X": time * 12 + ident * 5.0,
-        "position Y": 3.5 * np.sin(phase), "speedInKmPerHour": 45 + 10 * np.sin(phase / 3),
-        "throttle": 0.5 + 0.5 * np.sin(phase), "brake": np.zeros(len(time)), "steering": 0.1 * np.sin(time),
-        "offsetFromLaneCenter": 0.3 * np.sin(phase * 5), "automaticControl": ident != 1,
-        "lightState": [frozenset(["LowBeam"]) if (i // 600) % 2 else frozenset() for i in range(len(time))],
-    })
-    braking = (ident == 1) & (np.arange(len(time)) // instances == steps // 3)
-    frame.loc[braking, "brake"] = 1.0
-    frame["run"] = 1
-    frame["file"] = pd.Series("Log_large.csv", index=frame.index, dtype="string")
+    frame["Time"], frame["ID"] = time, pd.array(ident, dtype="Int32")
+    frame["Model"] = pd.array(np.where(ident == 1, "Sedan", "Van"), dtype="string")
+    frame["position X"], frame["position Y"] = time * 12 + ident * 5.0, 3.5 * np.sin(phase)
+    frame["speedInKmPerHour"], frame["throttle"] = 45 + 10 * np.sin(phase / 3), 0.5 + 0.5 * np.sin(phase)
+    frame["brake"], frame["steering"] = 0.0, 0.1 * np.sin(time)
+    frame["offsetFromLaneCenter"], frame["automaticControl"] = 0.3 * np.sin(phase * 5), ident != 1
+    frame["distanceTravelled"] = time * 12
+    frame["lightState"] = np.where((np.arange(count) // (instances * 600)) % 2 == 1,
+                                   frozenset(["LowBeam", "LeftIndicator"]), frozenset(["LowBeam"]))
+    frame.loc[(ident == 1) & (np.arange(count) // instances == steps // 3), "brake"] = 1.0
+    frame["file"], frame["line"] = pd.array(["Log_large.csv"] * count, dtype="string"), np.arange(2, count + 2)
+    frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
     return frame
 
 
@@ -376,8 +387,8 @@ def large_drive(instances=100, steps=10_000):
 def large_page():
     """The page of large_drive() and what write_page returned; made once for the tests that use it."""
     page = output_folder() / "report_large.html"
-    sources = [{"name": "Log_large.csv", "meta": None, "runs": [(1, 1)]}]
-    return page, report.write_page(page, sources, [large_drive()], [])
+    frame = large_drive()
+    return page, report.write_page(page, [report.source("Log_large.csv", None, frame)], [frame], [])
 
 
 class LargeDriveTest(unittest.TestCase):

@@ -1,7 +1,10 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
+import pathlib
+
 from . import schema
-from .reader import lines, split_fields
+from .echo import shown
+from .reader import lines, read_text, split_fields
 
 _FORMS = {
     "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",
@@ -9,6 +12,7 @@ _FORMS = {
     "integer": "a 32-bit integer",
 }
 _BREAK_NAME = {"\n": "LF", "\r\n": "CR LF"}
+_MAX_PROBLEMS = 5  # column faults named for one line
 
 
 class Fault:
@@ -16,14 +20,14 @@ class Fault:
         self.line, self.message = line, message
 
     def __str__(self):
-        return f"line {self.line}: {self.message}"
+        return f"line {self.line}: {self.message}" if self.line else self.message
 
 
 class Run:
     """One logging run: the records from one start of logging on."""
 
     def __init__(self, number, line):
-        self.number, self.first_line, self.records = number, line, 0
+        self.number, self.first_line, self.last_line, self.records = number, line, line, 0
         self.first_time = self.last_time = None
 
 
@@ -31,7 +35,7 @@ class Report:
     def __init__(self, path):
         self.path, self.encoding = path, None
         self.lines = self.records = self.empty_lines = 0
-        self.runs, self.instances, self.faults = [], {}, []
+        self.runs, self.instances, self.faults, self.warnings = [], {}, [], []
 
     @property
     def ok(self):
@@ -55,11 +59,11 @@ class Report:
 def _light_fault(value):
     names = value.split("  ")
     if names[0] != "" or any(n == "" for n in names[1:]):
-        return f"{value!r} is not light names each after two spaces"
+        return f"{shown(value)} is not light names each after two spaces"
     unknown = [n for n in names[1:] if n not in schema.LIGHT_NAMES]
     if unknown:
-        return f"{unknown[0]!r} is no light name"
-    return f"{value!r} repeats a light or lists them out of bit order"
+        return f"{shown(unknown[0])} is no light name"
+    return f"{shown(value)} repeats a light or lists them out of bit order"
 
 
 def _field_fault(index, name, value):
@@ -70,16 +74,16 @@ def _field_fault(index, name, value):
         return f"{where}: {_light_fault(value)}"
     if form == "text":
         if value.startswith('"'):
-            return f"{where}: text after the closing quote of {value!r}"
-        return f"{where}: {value!r} holds a line break outside quotes"
+            return f"{where}: text after the closing quote of {shown(value)}"
+        return f"{where}: {shown(value)} holds a line break outside quotes"
     if field["type"] == "boolean":
         allowed = " or ".join(repr(v) for v in field["trueValues"] + field["falseValues"])
-        return f"{where}: {value!r} is not {allowed}"
+        return f"{where}: {shown(value)} is not {allowed}"
     if value == "N/A":
         return f"{where}: N/A, which stands only in the trailer's three numbers after an empty trailer name"
     if value == "":
         return f"{where}: empty, where {_FORMS[form]} must stand"
-    return f"{where}: {value!r} is not {_FORMS[form]}"
+    return f"{where}: {shown(value)} is not {_FORMS[form]}"
 
 
 def diagnose(line):
@@ -98,17 +102,26 @@ def diagnose(line):
                 if not schema.FIELD_RE[name].fullmatch(value)]
     by_name = dict(zip(schema.COLUMNS, fields))
     if by_name["ID"] == "" and by_name["Model"] not in ("", '""') and not problems:
-        problems.append(f"column 3 ID: empty while Model is {by_name['Model']!r} (ID is empty only without a model)")
+        problems.append(f"column 3 ID: empty while Model is {shown(by_name['Model'])} (ID is empty only without a model)")
     trailer_na = [by_name[n] == "N/A" for n in schema.TRAILER_NUMBERS]
     if any(trailer_na) and not problems:
         if not all(trailer_na):
             problems.append("the trailer's three numbers are N/A only together")
         elif by_name["trailer"] not in ("", '""'):
-            problems.append(f"column 41 trailer: {by_name['trailer']!r} before N/A, which follows only an empty trailer name")
+            problems.append(f"column 41 trailer: {shown(by_name['trailer'])} before N/A, which follows only an empty trailer name")
+    if len(problems) > _MAX_PROBLEMS:
+        problems = problems[:_MAX_PROBLEMS] + [f"and {len(problems) - _MAX_PROBLEMS} more columns"]
     return "; ".join(problems) or "does not match the record's form"
 
 
-def _header_fault(text):
+def _header_fault(text, ending):
+    if ending == "" and text == schema.HEADER:
+        return "torn header: the header line ends without its line break (the file's first write was cut)"
+    if ending == "" and schema.HEADER.startswith(text):
+        return (f"torn header: the file ends after {len(text)} of the header's {len(schema.HEADER)} characters, "
+                "without a line break (its first write was cut)")
+    if "\x00" in text and text.replace("\x00", "").startswith("Time,"):
+        return "not the log header: the file is UTF-16 text without a byte order mark (the plug-in writes UTF-8 or code page 1252)"
     names = text.split(",")
     if names and names[-1] == "":
         names = names[:-1]
@@ -116,7 +129,7 @@ def _header_fault(text):
         return "the header lacks the comma after its last name"
     for i, (found, wanted) in enumerate(zip(names, schema.COLUMNS)):
         if found != wanted:
-            return f"not the log header: column {i + 1} is named {found!r} where {wanted!r} stands"
+            return f"not the log header: column {i + 1} is named {shown(found)} where {wanted!r} stands"
     return f"not the log header: {len(names)} names where there are {len(schema.COLUMNS)}"
 
 
@@ -124,10 +137,19 @@ class Scanner:
     """Reads one file and sorts its lines: report.faults collects what is wrong; records() yields
     each sound record as (line number, text, run number)."""
 
-    def __init__(self, path, encoding=None, progress=False):
+    def __init__(self, path, encoding=None, progress=False, text=None):
         self.report = Report(str(path))
-        self._lines = lines(str(path), encoding, progress)
-        self.report.encoding = next(self._lines)  # raises Unreadable
+        text = text or read_text(path, encoding)  # raises Unreadable
+        self.report.encoding = text.encoding
+        if text.bom:
+            self._fault(1, f"the file is {text.bom} by its byte order mark, which the plug-in never writes "
+                           f"(it writes UTF-8 or code page 1252); read as {text.encoding}")
+        nul = text.text.find("\x00")
+        if nul >= 0:
+            self.report.warnings.append(Fault(text.text.count("\n", 0, nul) + 1, (
+                "a host text holds NUL (U+0000): load gives it, but readers that end a text at NUL "
+                "(C programs, some spreadsheet programs) cut it there")))
+        self._lines = lines(str(path), text.text, progress)
 
     def _fault(self, line, message):
         self.report.faults.append(Fault(line, message))
@@ -140,10 +162,10 @@ class Scanner:
             text = line.text
             if line.number == 1:
                 file_break = line.ending or None
-                if text == schema.HEADER:
+                if text == schema.HEADER and line.ending:
                     continue
                 if not record(text):
-                    self._fault(1, _header_fault(text))
+                    self._fault(1, _header_fault(text, line.ending))
                     continue
                 self._fault(1, "no header line: the file starts with a record")
             if line.ending != file_break and line.ending:
@@ -171,6 +193,7 @@ class Scanner:
                 run.first_time = time
                 report.runs.append(run)
             last_time = run.last_time = time
+            run.last_line = line.number
             run.records += 1
             report.records += 1
             report.instances[ident] = None
@@ -180,8 +203,16 @@ class Scanner:
 
 
 def check_file(path, encoding=None, progress=False):
-    """The report of one file; raises Unreadable when it cannot be read."""
+    """The report of one file, its metadata file included; raises Unreadable when it cannot be read."""
+    from . import metadata
     scanner = Scanner(path, encoding, progress)
     for _ in scanner.records():
         pass
-    return scanner.report
+    report = scanner.report
+    meta, problems = metadata.read(path)
+    if meta is None and not problems:
+        report.warnings.append(Fault(None, f"no metadata file {metadata.path_of(path).name}: its records have no UTC"))
+    elif meta is not None:
+        problems = metadata.run_problems(meta, pathlib.Path(path).name, report)
+    report.faults += [Fault(None, f"metadata {problem}") for problem in problems]
+    return report

@@ -1,9 +1,12 @@
-"""The command line: velomark-log check | plot | report | to-replay."""
+"""The command line: velomark-log check | summary | package | plot | report | to-replay."""
 import argparse
 import pathlib
 import sys
+import warnings
 
 from . import __doc__ as package_doc
+from . import __version__
+from .echo import escaped
 
 OK, FAULTS, UNREADABLE = 0, 1, 2
 
@@ -17,14 +20,14 @@ class _Parser(argparse.ArgumentParser):
 
 
 def _files(paths):
-    """The files named, a folder standing for its .csv files."""
+    """The files named, a folder standing for its .csv files at any depth."""
     from .frame import log_files
     for path in paths:
         path = pathlib.Path(path)
         if path.is_dir():
             found = log_files(path)
             if not found:
-                yield path, f"{path}: no .csv files in this folder"
+                yield path, f"{escaped(path)}: no .csv files in this folder or below it"
             for file in found:
                 yield file, None
         else:
@@ -43,79 +46,114 @@ def _check(args):
         try:
             report = check_file(path, args.encoding, progress=True)
         except Unreadable as error:
-            print(f"{error}", file=sys.stderr)
+            print(f"{escaped(error)}", file=sys.stderr)
             status = UNREADABLE
             continue
+        name = escaped(path)
         for fault in report.faults[: args.max_faults or None]:
-            print(f"{path}:{fault.line}: {fault.message}")
+            print(f"{name}:{fault.line}: {fault.message}" if fault.line else f"{name}: {fault.message}")
         if args.max_faults and len(report.faults) > args.max_faults:
-            print(f"{path}: ... and {len(report.faults) - args.max_faults} more faults (--max-faults 0 lists all)")
-        print(report.summary())
+            print(f"{name}: ... and {len(report.faults) - args.max_faults} more faults (--max-faults 0 lists all)")
+        for warning in report.warnings:
+            print(f"{name}:{warning.line}: warning: {warning.message}" if warning.line else
+                  f"{name}: warning: {warning.message}")
+        print(report.summary().replace(report.path, name, 1))
         if report.faults and status == OK:
             status = FAULTS
     return status
 
 
-def _load_for(args, path):
-    """The file's frame, or an exit status after one line on standard error."""
+def _load(args, paths):
+    """The files' frame, or an exit status after one line on standard error. Warnings (files
+    without metadata, lines left out) are printed as one line each."""
     from .frame import LogFormatError, load
     from .reader import Unreadable
     try:
-        return load(path, encoding=args.encoding, progress=True), OK
-    except Unreadable as error:
-        print(error, file=sys.stderr)
-        return None, UNREADABLE
-    except FileNotFoundError as error:
-        print(error, file=sys.stderr)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            frame = load(*paths, encoding=args.encoding, progress=True)
+        for warning in caught:
+            print(f"velomark-log: warning: {warning.message}", file=sys.stderr)
+        return frame, OK
+    except (Unreadable, FileNotFoundError) as error:
+        print(escaped(error), file=sys.stderr)
         return None, UNREADABLE
     except LogFormatError as error:
         print(error, file=sys.stderr)
         return None, FAULTS
 
 
-def _plot(args):
+def _summary(args):
     import pandas as pd
+    from .measures import LIGHT_MEASURES, summarize
+    frame, status = _load(args, args.files)
+    if frame is None:
+        return status
+    table = summarize(frame)
+    if args.csv:
+        table.to_csv(args.csv, index=False, date_format="%Y-%m-%dT%H:%M:%S.%fZ")
+        print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
+        return OK
+    lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
+    shown = table.drop(columns=[c for c in LIGHT_MEASURES if c not in lights])
+    shown["file"] = shown["file"].map(lambda f: escaped(f) if len(f) <= 40 else "..." + escaped(f)[-37:])
+    for column in ("Model", "session", "startRoad"):
+        shown[column] = shown[column].map(lambda v: "" if pd.isna(v) else escaped(v)[:24])
+    with pd.option_context("display.max_columns", None, "display.width", 10_000, "display.max_rows", None,
+                           "display.float_format", "{:.6g}".format):
+        print(shown.to_string(index=False))
+    return OK
+
+
+def _package(args):
+    from .package import write_package
+    from .reader import Unreadable
+    try:
+        path, count = write_package(args.folder, args.name)
+    except (Unreadable, FileNotFoundError, NotADirectoryError) as error:
+        print(escaped(error), file=sys.stderr)
+        return UNREADABLE
+    print(f"{escaped(path)}: {count} log file{'s' if count != 1 else ''} described")
+    return OK
+
+
+def _plot(args):
     from .plot import plot
-    frames = []
-    for path, problem in _files(args.files):
-        if problem:
-            print(problem, file=sys.stderr)
-            return UNREADABLE
-        frame, status = _load_for(args, path)
-        if frame is None:
-            return status
-        if frame.empty:
-            print(f"{path}: no records to plot", file=sys.stderr)
-            return FAULTS
-        frame.insert(len(frame.columns) - 1, "file", path.name)
-        frames.append(frame)
-    frame = pd.concat(frames) if len(frames) > 1 else frames[0].drop(columns="file")
-    plot(frame, args.output, frames[0]["file"].iloc[0])
-    runs = len(frame.groupby(["file", "run"]) if "file" in frame.columns else frame.groupby("run"))
-    print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file{'s' if len(frames) != 1 else ''}")
+    frame, status = _load(args, args.files)
+    if frame is None:
+        return status
+    if frame.empty:
+        print(f"{' '.join(escaped(f) for f in args.files)}: no records to plot", file=sys.stderr)
+        return FAULTS
+    figures = plot(frame, args.output)
+    runs = frame.groupby(["file", "run"]).ngroups
+    files = frame["file"].nunique()
+    print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
+          f"{f' in {figures} figures' if figures > 1 else ''}")
     return OK
 
 
 def _to_replay(args):
     from .replay import NotReplayable, write_replay
-    frame, status = _load_for(args, args.file)
+    frame, status = _load(args, [args.file])
     if frame is None:
         return status
+    name = escaped(args.file)
     picked = frame[frame["ID"] == args.id]
     if args.run is not None:
         picked = picked[picked["run"] == args.run]
     if picked.empty:
         where = f" in logging run {args.run}" if args.run is not None else ""
         ids = ", ".join(str(i) for i in frame["ID"].dropna().unique()[:10])
-        print(f"{args.file}: no record of ID {args.id}{where} (IDs in the file: {ids or 'none'})", file=sys.stderr)
+        print(f"{name}: no record of ID {args.id}{where} (IDs in the file: {ids or 'none'})", file=sys.stderr)
         return UNREADABLE
     if args.run is None and picked["run"].nunique() > 1:
-        print(f"{args.file}: note: {picked['run'].nunique()} logging runs; their records follow each other in "
+        print(f"{name}: note: {picked['run'].nunique()} logging runs; their records follow each other in "
               f"{args.output} (--run N takes one)", file=sys.stderr)
     try:
         count = write_replay(picked, args.output)
     except NotReplayable as error:
-        print(f"{args.file}: {error}", file=sys.stderr)
+        print(f"{name}: {error}", file=sys.stderr)
         return FAULTS
     print(f"{args.output}: {count} replay lines of ID {args.id}")
     return OK
@@ -125,6 +163,7 @@ def parser():
     top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0],
                   formatter_class=argparse.RawDescriptionHelpFormatter,
                   epilog="Exit status: 0 all well, 1 faults in a file, 2 a file cannot be read or the arguments are wrong.")
+    top.add_argument("--version", action="version", version=f"velomark-log {__version__}")
     commands = top.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
 
@@ -132,22 +171,46 @@ def parser():
                                 description="Checks every line of each file against the log's schema "
                                             "(docs/velomark-log.schema.json): the header, the field count with the "
                                             "quoting of host texts, each column's text form, N/A only in the trailer's "
-                                            "numbers, light names, line breaks, a torn last line. Prints each fault with "
-                                            "its line number and one summary line per file: records, instances, the "
-                                            "logging runs (found where Time falls back) and the empty lines (objects "
-                                            "that are no car instance).")
-    check.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
+                                            "numbers, light names, line breaks, a torn first or last line, a byte order "
+                                            "mark; and the metadata file beside it (missing, not valid, or its runs and "
+                                            "their startLine not the file's). Prints each fault with its line number, "
+                                            "warnings (NUL in a text, no metadata file), and one summary line per file: "
+                                            "records, instances, the logging runs (found where Time falls back) and the "
+                                            "empty lines (objects that are no car instance). Values from the file are "
+                                            "shown with control characters escaped and cut after 60 characters.")
+    check.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them (at any depth)")
     check.add_argument("--max-faults", type=int, default=50, metavar="N",
                        help="list at most N faults per file (default 50; 0 lists all)")
     check.set_defaults(handler=_check)
 
-    plot = commands.add_parser("plot", help="draw a drive: paths, speed, pedals, lights",
-                               description="Draws one row of panels per logging run of each file: the paths of the "
-                                           "instances (position X/Y, a colour per ID; when one instance alone is under "
-                                           "manual control, it is the user's car and drawn thick), their speed, throttle and "
-                                           "brake, and their lights over Time.")
-    plot.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
-    plot.add_argument("-o", "--output", required=True, metavar="OUT", help="the picture to write: .png or .svg")
+    summary = commands.add_parser("summary", help="driving measures per logging run and instance",
+                                  description="Loads the files and prints one row per logging run and instance: "
+                                              "session, road, start (UTC), duration, records, distance, speed mean, "
+                                              "standard deviation, least and greatest, SDLP, steering standard "
+                                              "deviation, the largest deceleration, brake applications, lane changes "
+                                              "and the seconds with each light on (docs/analysis.md defines each).")
+    summary.add_argument("files", nargs="+", metavar="PATH", help="a log file, or a folder of them (at any depth)")
+    summary.add_argument("--csv", metavar="OUT", help="write the table as CSV to OUT instead of printing it")
+    summary.set_defaults(handler=_summary)
+
+    package = commands.add_parser("package", help="describe a folder of logs as a Frictionless Data Package",
+                                  description="Writes DIR/datapackage.json: one resource per log file under DIR "
+                                              "(at any depth) with the log's schema, its dialect (comma, header, no "
+                                              "trimming, quoting) and encoding, linked to its metadata file.")
+    package.add_argument("folder", metavar="DIR")
+    package.add_argument("--name", default=None, help="the package's name (default: from the folder's name)")
+    package.set_defaults(handler=_package)
+
+    plot = commands.add_parser("plot", help="draw a drive: paths, lane position, speed, pedals, lights",
+                               description="Draws one figure per session and road with one row of panels per file: "
+                                           "the paths of the instances (position X/Y), their position in the lane, "
+                                           "speed, throttle and brake, and lights, over UTC when the metadata gives it "
+                                           "(the runs of a drive on one time line), else over Time. When one instance "
+                                           "alone is under manual control, it is the user's car, drawn in colour; with "
+                                           "many instances the others are drawn in grey without a legend.")
+    plot.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them (at any depth)")
+    plot.add_argument("-o", "--output", required=True, metavar="OUT",
+                      help="the picture to write: .png or .svg (more figures: OUT-2.png, OUT-3.png, ...)")
     plot.set_defaults(handler=_plot)
 
     replay = commands.add_parser("to-replay", help="one instance's records as a replay file of vxhost",
@@ -163,7 +226,7 @@ def parser():
     from .report import add_parser as add_report
     report = add_report(commands)
 
-    for sub in (check, plot, replay, report):
+    for sub in (check, summary, plot, replay, report):
         sub.add_argument("--encoding", metavar="NAME",
                          help="the files' text encoding (default: UTF-8 when valid, else code page 1252)")
     return top

@@ -1,23 +1,42 @@
-"""load(): a log file, or a folder of them, as one pandas DataFrame with the schema's types."""
+"""load(): log files, and folders of them at any depth, as one pandas DataFrame with the schema's
+types and the keys of a study: file, session, road, driver index, logging run, line, and each
+record's UTC and monotonic time from the metadata file."""
 import io
+import multiprocessing
 import pathlib
+import re
+import threading
 import warnings
 
 import numpy as np
 import pandas as pd
 
-from . import schema
+from . import metadata, schema
 from .check import Scanner
+from .echo import escaped, shown
+from .reader import read_text
 
-_CHUNK = 100_000
+# The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
+# each record's instance is on.
+KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic"]
+# Log_<local time>_<road>_<driver index>_<session>_.csv: the road may hold "_", the index is digits.
+_NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
+_PARALLEL_SIZE = 8 << 20  # characters: from this size a file's lines are held to the schema in worker processes
+_WORKERS = 4
 
 
 class LogFormatError(ValueError):
     """A file holds lines that are not sound records; the message names the file and the lines."""
 
 
+class MetadataWarning(UserWarning):
+    """A file's metadata file is missing, not valid, or disagrees with it: its records have no
+    utc and monotonic time."""
+
+
 def _read_dtypes():
-    """How read_csv reads each column; booleans, lights and missing values are turned afterwards."""
+    """How read_csv reads each column. Texts come as categories (each distinct text made once);
+    booleans, lights and missing texts are turned afterwards."""
     dtypes, missing = {}, {}
     for field in schema.FIELDS:
         name = field["name"]
@@ -26,7 +45,7 @@ def _read_dtypes():
         elif field["type"] == "integer":
             dtypes[name] = "Int32" if field.get("missingValues", []) else "int32"
         else:
-            dtypes[name] = "object"
+            dtypes[name] = "category"
         missing[name] = [v for v in field.get("missingValues", []) if field["type"] in ("number", "integer")]
         if field["type"] == "number":
             missing[name].append("NAN")  # read_csv's own texts for not-a-number are off; INF reads as is
@@ -36,11 +55,22 @@ def _read_dtypes():
 _DTYPES, _MISSING = _read_dtypes()
 
 
-def _chunk_frame(texts):
-    frame = pd.read_csv(io.StringIO("\n".join(texts) + "\n"), header=None, names=schema.COLUMNS,
-                        dtype=_DTYPES, na_values=_MISSING, keep_default_na=False, quotechar='"',
-                        doublequote=True, skip_blank_lines=False, float_precision="round_trip",
-                        engine="c")
+def _parse(text, skip_header, data=None):
+    """The records of a CSV text as a frame, read from data (the text's UTF-8 bytes) when given.
+    read_csv ends a text at NUL, so NUL stands in as a character the text does not hold while it
+    reads, and is put back afterwards."""
+    stand_in = None
+    if "\x00" in text:
+        stand_in = next(chr(c) for c in range(0xE000, 0x110000) if chr(c) not in text)
+        text = text.replace("\x00", stand_in)
+        data = data and text.encode("utf-8")
+    source = io.BytesIO(data) if data is not None else io.StringIO(text)
+    frame = pd.read_csv(source, header=None, skiprows=1 if skip_header else 0, names=schema.COLUMNS,
+                        dtype=_DTYPES, na_values=_MISSING, keep_default_na=False, quotechar='"', doublequote=True,
+                        skip_blank_lines=True, float_precision="round_trip", engine="c", encoding="utf-8")
+    if stand_in:
+        for name in schema.TEXT_COLUMNS:
+            frame[name] = frame[name].cat.rename_categories(lambda c: c.replace(stand_in, "\x00"))
     return frame
 
 
@@ -50,69 +80,256 @@ def _typed(frame):
     for field in schema.FIELDS:
         name = field["name"]
         if field["type"] == "boolean":
-            frame[name] = frame[name] == field["trueValues"][0]
+            frame[name] = (frame[name] == field["trueValues"][0]).to_numpy()
         elif field["textForm"] == "light names":
-            cache = {text: frozenset(text.split("  ")[1:]) for text in frame[name].unique()}
-            frame[name] = frame[name].map(cache)
+            column = frame[name].cat
+            names = np.empty(len(column.categories) + 1, dtype=object)
+            names[:-1] = [frozenset(text.split("  ")[1:]) for text in column.categories]
+            names[-1] = frozenset()  # code -1: the empty text, no light on
+            frame[name] = names[column.codes.to_numpy()]
         elif field["type"] == "string":
             column = frame[name].astype("string")
             if "" in field.get("missingValues", []):
                 column = column.mask(column == "")
+            else:
+                column = column.fillna("")
             frame[name] = column
     return frame
 
 
-def _load_file(path, errors, encoding, progress):
-    scanner = Scanner(path, encoding, progress)
-    texts, numbers, runs, frames = [], [], [], []
-    for number, text, run in scanner.records():
-        texts.append(text)
+# The text that worker processes hold to the schema: set just before they are forked, so they
+# share it with the reading process instead of receiving a copy.
+_SHARED_TEXT = None
+
+
+def _sound_part(bounds):
+    """(None, the record line numbers) when every line in text[start:stop] is empty or a sound
+    record, else (the first other line's number, None)."""
+    start, stop, crlf = bounds
+    text, record = _SHARED_TEXT, schema.RECORD.fullmatch
+    first = text.count("\n", 0, start) + 1
+    lines = text[start:stop].split("\n")
+    lines.pop()  # each part ends with a line break
+    numbers = []
+    for number, line in enumerate(lines, first):
+        if crlf:
+            line = line[:-1]
+        if line:
+            if not record(line):
+                return number, None
+            numbers.append(number)
+    return None, np.asarray(numbers, dtype=np.int64)
+
+
+class _Soundness:
+    """Whether every line after the header is empty or a sound one-line record, found in worker
+    processes while the reading process parses the file; in this process for short files or where
+    forking is not safe (no fork, or other threads running)."""
+
+    def __init__(self, text, start, crlf):
+        global _SHARED_TEXT
+        self._pool = None
+        _SHARED_TEXT = text
+        try:
+            if len(text) < _PARALLEL_SIZE or threading.active_count() > 1 or \
+                    "fork" not in multiprocessing.get_all_start_methods():
+                self._parts = [_sound_part((start, len(text), crlf))]
+                return
+            cuts = [start]
+            for share in range(1, _WORKERS):
+                cut = text.find("\n", max(start, len(text) * share // _WORKERS)) + 1
+                if cut > cuts[-1]:
+                    cuts.append(cut)
+            cuts.append(len(text))
+            bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:]) if b > a]
+            self._pool = multiprocessing.get_context("fork").Pool(len(bounds))
+            self._pending = self._pool.map_async(_sound_part, bounds)
+        finally:
+            _SHARED_TEXT = None  # the workers hold their copy; this process needs it no more
+
+    def numbers(self):
+        """The record line numbers when every line is sound, else None."""
+        if self._pool is not None:
+            try:
+                self._parts = self._pending.get()
+            finally:
+                self._pool.terminate()
+                self._pool.join()
+        if any(bad is not None for bad, _ in self._parts):
+            return None
+        return np.concatenate([numbers for _, numbers in self._parts])
+
+
+def _one_line_records(text):
+    """The soundness check of a file whose records are each one line (no line break in a quoted
+    text), with a sound header, ending with a line break, one kind of line break throughout; None
+    when the file is not of that kind: it then goes through the line scanner."""
+    whole = text.text
+    if text.bom or not whole.endswith("\n"):
+        return None
+    header_end = whole.find("\n")
+    line_count = whole.count("\n")
+    returns = whole.count("\r")
+    crlf = returns > 0
+    if crlf and (returns != line_count or whole.count("\r\n") != returns):
+        return None
+    if whole[:header_end - crlf] != schema.HEADER:
+        return None
+    return _Soundness(whole, header_end + 1, crlf), line_count
+
+
+class _Runs:
+    """What metadata.run_problems needs of a check report, from a file read in one piece."""
+
+    class Run:
+        def __init__(self, number, first_line, last_line):
+            self.number, self.first_line, self.last_line = number, first_line, last_line
+
+    def __init__(self, line_count, numbers, runs):
+        self.lines = line_count
+        edges = np.flatnonzero(np.diff(runs)) + 1
+        starts, ends = np.r_[0, edges], np.r_[edges, len(runs)] - 1
+        self.runs = [self.Run(int(runs[s]), int(numbers[s]), int(numbers[e])) for s, e in zip(starts, ends)] \
+            if len(runs) else []
+
+
+def _fault_message(path, faults):
+    listed = "; ".join(str(f) for f in faults[:3]) + ("; ..." if len(faults) > 3 else "")
+    return (f"{escaped(path)}: {len(faults)} fault{'s' if len(faults) > 1 else ''} ({listed}); "
+            f"`velomark-log check` lists them")
+
+
+def _records(path, errors, encoding, progress):
+    """The file's records as a frame with `run` and `line`, and a report of its runs."""
+    text = read_text(path, encoding)
+    quick = _one_line_records(text)
+    if quick is not None:
+        soundness, line_count = quick
+        try:
+            frame = _parse(text.text, True, text.data)
+        except (ValueError, pd.errors.ParserError):
+            frame = None
+        numbers = soundness.numbers()
+        if numbers is not None and frame is not None and len(frame) == len(numbers):
+            time = frame["Time"].to_numpy()
+            runs = (np.r_[False, time[1:] < time[:-1]]).cumsum().astype("int32") + 1
+            frame["run"], frame["line"] = runs, numbers
+            return frame, _Runs(line_count, numbers, runs)
+    scanner = Scanner(path, encoding, progress, text=text)
+    texts, numbers, runs = [], [], []
+    for number, record, run in scanner.records():
+        texts.append(record)
         numbers.append(number)
         runs.append(run)
-        if len(texts) == _CHUNK:
-            frames.append(_chunk_frame(texts))
-            texts = []
     faults = scanner.report.faults
     if faults:
-        listed = "; ".join(str(f) for f in faults[:3]) + ("; ..." if len(faults) > 3 else "")
-        message = f"{path}: {len(faults)} fault{'s' if len(faults) > 1 else ''} ({listed}); `velomark-log check` lists them"
         if errors == "raise":
-            raise LogFormatError(message)
-        warnings.warn(message + "; those lines are left out", stacklevel=3)
-    if texts or not frames:
-        frames.append(_chunk_frame(texts) if texts else
-                      pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS}))
-    frame = pd.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0]
-    frame = _typed(frame)
+            raise LogFormatError(_fault_message(path, faults))
+        warnings.warn(_fault_message(path, faults) + "; those lines are left out", stacklevel=4)
+    frame = _parse("\n".join(texts) + "\n", skip_header=False) if texts else \
+        pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS})
     frame["run"] = np.asarray(runs, dtype="int32")
-    frame.index = pd.Index(np.asarray(numbers, dtype="int64"), name="line")
+    frame["line"] = np.asarray(numbers, dtype="int64")
+    return frame, scanner.report
+
+
+def _times(frame, path, name, report, problems):
+    """Adds utc and monotonic; returns the file's session, road and driver index. Notes in problems
+    why a file's records have no UTC."""
+    meta, invalid = metadata.read(path)
+    entries = None
+    if meta is None:
+        problems.append((name, invalid[0] if invalid else "no metadata file"))
+    else:
+        entries = metadata.runs_of(meta, report)
+        if entries is None:
+            problems.append((name, metadata.run_problems(meta, path.name, report)[0]))
+    time = frame["Time"].to_numpy()
+    if entries:
+        runs = pd.Series(frame["run"].to_numpy())
+        start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()}).to_numpy("int64")
+        offsets = pd.to_timedelta(time, unit="s").to_numpy().view("int64")
+        frame["utc"] = pd.to_datetime(start_ns + offsets, utc=True)
+        frame["monotonic"] = runs.map({run: float(e["monotonicStart"]) for run, e in entries.items()}).to_numpy() + time
+    else:
+        frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
+        frame["monotonic"] = np.full(len(frame), np.nan)
+    if meta is not None:
+        return meta.data["session"], meta.data["road"], meta.data["driverIndex"]
+    parts = _NAME.fullmatch(path.name)
+    return (parts["session"], parts["road"], int(parts["index"])) if parts else (None, None, None)
+
+
+def _with_keys(frames, keys):
+    """One frame of the files' frames, with each file's keys repeated over its records."""
+    frame = pd.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0].reset_index(drop=True)
+    owner = np.repeat(np.arange(len(frames)), [len(f) for f in frames])
+    for column, values in zip(("file", "session", "startRoad", "driverIndex"), zip(*keys)):
+        picked = np.asarray(values + (None,), dtype=object)[owner]
+        frame[column] = pd.array(picked, dtype="Int32" if column == "driverIndex" else "string")
+    frame = frame[schema.COLUMNS + KEYS]
+    frame.index.name = "record"
     return frame
 
 
 def log_files(folder):
-    """The log files of a folder, in name order (which is the order of their start times)."""
-    return sorted(p for p in pathlib.Path(folder).glob("*.csv") if p.is_file())
+    """The log files in a folder and every folder below it, in path order (within a folder, the
+    order of their start times)."""
+    folder = pathlib.Path(folder)
+    return sorted((p for p in folder.rglob("*.csv") if p.is_file()), key=lambda p: p.relative_to(folder).parts)
 
 
-def load(path, errors="raise", encoding=None, progress=False):
-    """A log file as a DataFrame: the 59 columns with the schema's types (numbers float64, integers
-    int32, ID Int32 with <NA> without a model, booleans bool, host texts string with <NA> for an
-    empty Model, trailer or road, lightState a frozenset of light names), then `run`, the number of
-    the logging run (from 1) in its file. The index is the line number in the file.
+def _named_files(paths):
+    """(path, name) for each log file the paths give, once each: a file by its name, a file found
+    in a folder by its path from that folder."""
+    seen = set()
+    for path in paths:
+        path = pathlib.Path(path)
+        if path.is_dir():
+            found = log_files(path)
+            if not found:
+                raise FileNotFoundError(f"{escaped(path)}: no .csv files in this folder or below it")
+            named = [(file, file.relative_to(path).as_posix()) for file in found]
+        else:
+            named = [(path, path.name)]
+        for file, name in named:
+            key = file.resolve()
+            if key not in seen:
+                seen.add(key)
+                yield file, name
 
-    A folder gives its *.csv files in one frame, with a `file` column (the file name) before `run`.
+
+def load(*paths, errors="raise", encoding=None, progress=False):
+    """Log files, and folders of them at any depth, as one DataFrame: the 59 columns with the
+    schema's types (numbers float64, integers int32, ID Int32 with <NA> without a model, booleans
+    bool, host texts string with <NA> for an empty Model, trailer or road, lightState a frozenset of
+    light names), then the keys:
+
+    file        the file's name; for a file found in a folder, its path from that folder
+    session, startRoad, driverIndex
+                the session, road and driver index of the run that made the file (from its
+                metadata file, else from the file name)
+    run         the logging run in its file, from 1, as `check` numbers them (Time falls back)
+    line        the record's line number in its file
+    utc         the record's time in UTC (tz-aware): its run's startUtc + Time
+    monotonic   seconds on the machine's monotonic clock: its run's monotonicStart + Time
+
+    utc and monotonic are missing (NaT, NaN) for a file without a valid metadata file that agrees
+    with it; a MetadataWarning names those files. The index is the record's number in the frame.
     errors="raise" (default) raises LogFormatError when a file holds a fault that `check` reports;
     errors="skip" leaves those lines out with a warning."""
     if errors not in ("raise", "skip"):
         raise ValueError("errors must be 'raise' or 'skip'")
-    path = pathlib.Path(path)
-    if not path.is_dir():
-        return _load_file(path, errors, encoding, progress)
-    frames = []
-    for file in log_files(path):
-        frame = _load_file(file, errors, encoding, progress)
-        frame.insert(len(schema.COLUMNS), "file", pd.Series(file.name, index=frame.index, dtype="string"))
+    if not paths:
+        raise TypeError("load() needs at least one file or folder")
+    problems, frames, keys = [], [], []
+    for path, name in _named_files(paths):
+        frame, report = _records(path, errors, encoding, progress)
+        keys.append((name,) + _times(_typed(frame), path, name, report, problems))
         frames.append(frame)
-    if not frames:
-        raise FileNotFoundError(f"{path}: no .csv files in this folder")
-    return pd.concat(frames)
+    if problems:
+        listed = "; ".join(f"{escaped(name)} ({reason})" for name, reason in problems[:5])
+        more = f"; and {len(problems) - 5} more" if len(problems) > 5 else ""
+        warnings.warn(MetadataWarning(f"no utc or monotonic time for the records of {len(problems)} "
+                                      f"file{'s' if len(problems) != 1 else ''}: {listed}{more}"), stacklevel=2)
+    return _with_keys(frames, keys)

@@ -90,20 +90,17 @@ def _run_panels(axes, run, title):
     lights.grid(axis="x", alpha=0.3)
 
 
-def plot(frame, out, title):
-    """Writes the panels of every logging run in the frame to out (.png or .svg): one row per run,
-    per file when the frame has a `file` column."""
-    keys = ["file", "run"] if "file" in frame.columns else "run"
-    runs = list(frame.groupby(keys, sort=True))
+def plot(frame, out):
+    """Writes the panels of every logging run in the frame to out (.png or .svg): one row per run
+    of each file. Returns the number of figures written."""
+    runs = list(frame.groupby(["file", "run"], sort=True))
     figure, axes = plt.subplots(len(runs), 4, figsize=(22, 5.2 * len(runs)), squeeze=False,
                                 gridspec_kw={"width_ratios": [1.3, 1, 1, 1]})
-    for row, (key, run) in zip(axes, runs):
-        key = key if isinstance(key, tuple) else (key,)
-        name = key[0] if len(key) == 2 else title
-        in_file = (frame["file"] == key[0]) if len(key) == 2 else slice(None)
-        count = frame.loc[in_file, "run"].nunique()
+    for row, ((name, number), run) in zip(axes, runs):
+        count = frame.loc[frame["file"] == name, "run"].nunique()
         span = run["Time"].iloc[-1] - run["Time"].iloc[0]
-        _run_panels(row, run, f"{name}\nlogging run {key[-1]} of {count}: {len(run)} records over {span:.2f} s")
+        _run_panels(row, run, f"{name}\nlogging run {number} of {count}: {len(run)} records over {span:.2f} s")
     figure.tight_layout()
     figure.savefig(out, dpi=90)
     plt.close(figure)
+    return 1

@@ -1,33 +1,69 @@
-"""Reading a log file as its header and records: the text encoding, the line breaks, host texts
-quoted over several lines, and the progress line on a terminal."""
+"""Reading a log file as its header and records: the file read once, its text encoding, the line
+breaks, host texts quoted over several lines, and the progress line on a terminal."""
 import codecs
 import os
+import stat
 import sys
 import time
 
 ENCODINGS = ("utf-8", "cp1252", "latin-1")
 
+# Byte order marks the plug-in never writes, longest first (UTF-32 LE begins like UTF-16 LE).
+_BOMS = ((codecs.BOM_UTF32_LE, "utf-32-le", "UTF-32 little-endian"), (codecs.BOM_UTF32_BE, "utf-32-be", "UTF-32 big-endian"),
+         (codecs.BOM_UTF8, "utf-8", "UTF-8 with a byte order mark"),
+         (codecs.BOM_UTF16_LE, "utf-16-le", "UTF-16 little-endian"), (codecs.BOM_UTF16_BE, "utf-16-be", "UTF-16 big-endian"))
+
 
 class Unreadable(Exception):
-    """The file cannot be read at all (missing, a folder, no permission)."""
+    """The file cannot be read at all (missing, a folder, no permission, not a regular file)."""
 
 
-def detect_encoding(path):
-    """UTF-8 when every byte sequence is valid UTF-8 (plain ASCII included), else the Windows code
-    page 1252, else Latin-1, which reads any byte."""
-    for encoding in ENCODINGS[:-1]:
-        decoder = codecs.getincrementaldecoder(encoding)()
+class Text:
+    """A whole file's text: `text`, the `encoding` it was read with, `data` (the bytes, kept when
+    they are the text's UTF-8 or ASCII form) and `bom`, the name of a byte order mark it began with."""
+
+    def __init__(self, text, encoding, data=None, bom=None):
+        self.text, self.encoding, self.data, self.bom = text, encoding, data, bom
+
+
+def read_text(path, encoding=None):
+    """Reads the file once: UTF-8 when every byte sequence is valid UTF-8 (plain ASCII included),
+    else the Windows code page 1252, else Latin-1, which reads any byte. A byte order mark names
+    its encoding, which is then used (and reported by `check`, since the plug-in writes none)."""
+    path = str(path)
+    try:
+        # Without blocking: a FIFO or device at a log's name must not hang the reader.
+        descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0))
+    except OSError as error:
+        raise Unreadable(f"{path}: {error.strerror or error}") from None
+    with os.fdopen(descriptor, "rb") as file:
+        mode = os.fstat(descriptor).st_mode
+        if stat.S_ISDIR(mode):
+            raise Unreadable(f"{path}: is a folder")
+        if not stat.S_ISREG(mode):
+            raise Unreadable(f"{path}: not a regular file")
         try:
-            with open(path, "rb") as file:
-                while chunk := file.read(1 << 20):
-                    decoder.decode(chunk)
-                decoder.decode(b"", final=True)
-            return encoding
-        except UnicodeDecodeError:
-            continue
+            data = file.read()
         except OSError as error:
             raise Unreadable(f"{path}: {error.strerror or error}") from None
-    return ENCODINGS[-1]
+    bom = next(((mark, codec, name) for mark, codec, name in _BOMS if data.startswith(mark)), None)
+    if encoding is None and bom is not None:
+        try:
+            return Text(data[len(bom[0]):].decode(bom[1]), bom[1], None, bom[2])
+        except UnicodeDecodeError:
+            pass
+    for name in ((encoding,) if encoding else ENCODINGS):
+        try:
+            text = data.decode(name)
+        except UnicodeDecodeError:
+            if encoding:
+                raise Unreadable(f"{path}: not valid {encoding}") from None
+            continue
+        except LookupError:
+            raise Unreadable(f"{path}: no such encoding: {encoding}") from None
+        keep = data if codecs.lookup(name).name == "utf-8" and not data.startswith(codecs.BOM_UTF8) else None
+        return Text(text, name, keep, bom[2] if bom else None)
+    raise AssertionError("Latin-1 reads any byte")
 
 
 def split_fields(text):
@@ -60,6 +96,32 @@ def split_fields(text):
         i = comma + 1
 
 
+def _ends_open(text, quoted):
+    """Whether a quoted field is still open at the end of text, which starts inside an open quoted
+    field when quoted is True (the rest of a record begun on an earlier line), else at a field's
+    start. The same rules as split_fields; each character is looked at once."""
+    i, n = 0, len(text)
+    if not quoted and n and text[0] == '"':
+        quoted, i = True, 1
+    while True:
+        if quoted:
+            while True:
+                close = text.find('"', i)
+                if close < 0:
+                    return True
+                if text.startswith('"', close + 1):
+                    i = close + 2
+                    continue
+                i = close + 1
+                break
+        comma = text.find(",", i)
+        if comma < 0:
+            return False
+        i = comma + 1
+        quoted = i < n and text[i] == '"'
+        i += quoted
+
+
 def unquote(field):
     """The value of a field as split_fields gives it."""
     if len(field) >= 2 and field[0] == '"' and field[-1] == '"':
@@ -68,15 +130,14 @@ def unquote(field):
 
 
 class Progress:
-    """One line on standard error, rewritten in place, while a long file (LONG_FILE bytes or more)
-    is read; only on a terminal."""
+    """One line on standard error, rewritten in place, while a long file (LONG_FILE characters or
+    more) is read; only on a terminal."""
 
     LONG_FILE = 8 << 20
 
-    def __init__(self, path, enabled):
-        self.path = path
-        self.size = os.path.getsize(path) if enabled else 0
-        self.enabled = enabled and self.size >= self.LONG_FILE
+    def __init__(self, path, size, enabled):
+        self.path, self.size = path, max(size, 1)
+        self.enabled = enabled and size >= self.LONG_FILE
         self.shown = False
         self.next_time = 0.0
 
@@ -108,43 +169,38 @@ class Line:
         self.number, self.text, self.ending, self.complete = number, text, ending, complete
 
 
-def lines(path, encoding=None, progress=False):
-    """The file's lines, with a record whose quoted text holds line breaks joined into one Line.
-    Yields the encoding first, then Line objects."""
-    if os.path.isdir(path):
-        raise Unreadable(f"{path}: is a folder")
-    encoding = encoding or detect_encoding(path)
-    yield encoding
-    meter = Progress(path, progress and sys.stderr.isatty())
-    try:
-        file = open(path, encoding=encoding, newline="\n")
-    except OSError as error:
-        raise Unreadable(f"{path}: {error.strerror or error}") from None
-    characters = 0
-    with file:
-        pending = None
-        for number, raw in enumerate(file, 1):
-            characters += len(raw)
-            if not number & 0xFFFF:
-                meter.update(number, characters)
-            if raw.endswith("\r\n"):
-                text, ending = raw[:-2], "\r\n"
-            elif raw.endswith("\n"):
-                text, ending = raw[:-1], "\n"
-            else:
-                text, ending = raw, ""
-            if pending is not None:
-                pending.text += pending.ending + text
-                pending.ending = ending
-                line = pending
-            else:
-                line = Line(number, text, ending)
-            if (pending is not None or '"' in text) and not split_fields(line.text)[1]:
-                pending = line
-                continue
-            pending = None
-            yield line
+def lines(path, text, progress=False):
+    """The lines of a file's text, a record whose quoted text holds line breaks joined into one
+    Line. Linear in the text's length however many line breaks a quoted text holds."""
+    meter = Progress(path, len(text), progress and sys.stderr.isatty())
+    pieces = text.split("\n")
+    last = len(pieces) - 1
+    if pieces[last] == "":
+        pieces.pop()  # the text after the final line break: no line
+    has_quotes = '"' in text
+    characters, pending, parts = 0, None, None
+    for index, raw in enumerate(pieces):
+        number = index + 1
+        if not number & 0xFFFF:
+            meter.update(number, characters)
+        characters += len(raw) + 1
+        ending = "\n" if index < last else ""
+        if ending and raw.endswith("\r"):
+            raw, ending = raw[:-1], "\r\n"
         if pending is not None:
-            pending.complete = False
-            yield pending
+            parts.append(raw)
+            if _ends_open(raw, True):
+                parts.append(ending)
+                continue
+            pending.text, pending.ending = "".join(parts), ending
+            pending, line = None, pending
+            yield line
+            continue
+        if has_quotes and '"' in raw and _ends_open(raw, False):
+            pending, parts = Line(number, None, None), [raw, ending]
+            continue
+        yield Line(number, raw, ending)
+    if pending is not None:  # the file ends inside a quoted text
+        pending.text, pending.ending, pending.complete = "".join(parts[:-1]), parts[-1], False
+        yield pending
     meter.done()

@@ -51,7 +51,7 @@ def _plain(value, line, column):
 
 def replay_lines(frame):
     """The replay objects of a frame's records, in order, one per record."""
-    for line, record in zip(frame.index, frame.to_dict("records")):
+    for line, record in zip(frame["line"], frame.to_dict("records")):
         # An empty Model with an ID is a model whose name is empty; without an ID there is no model.
         if pd.isna(record["ID"]):
             out = {"model": None}

@@ -2,6 +2,7 @@
 files, a table per logging run and instance, and per logging run the paths on the road plane and
 linked time charts (speed, pedals, steering, lateral position in the lane, lights) that zoom and
 pan together. Lines are thinned for display so that a long drive stays small and quick to open."""
+import argparse
 import datetime
 import html
 import json
@@ -13,6 +14,7 @@ import numpy as np
 import pandas as pd
 
 from . import schema
+from .echo import escaped
 
 # Points drawn in all the lines of one page. With the inlined plotly.js (some 8.7 MB) a page stays
 # well under PAGE_SIZE_LIMIT bytes whatever the drive; tests hold a million-record drive to it.
@@ -74,46 +76,37 @@ def _display(values):
     return values
 
 
-# --- the metadata file beside each log ---------------------------------------------------------
-
-def _utc(text):
-    return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).astimezone(datetime.timezone.utc)
-
-
-def read_metadata(csv_path):
-    """The metadata file X.json beside X.csv as a dict, or (None, why) without a usable one."""
-    path = pathlib.Path(csv_path).with_suffix(".json")
-    if not path.is_file():
-        return None, f"{path.name}: no metadata file beside the log, so no UTC, session or plug-in version"
-    try:
-        meta = json.loads(path.read_text(encoding="utf-8"))
-        if meta.get("format") != "velomark-log-metadata" or meta.get("formatVersion") != 1:
-            raise ValueError("not a Velomark metadata file of format version 1")
-        for run in meta["runs"]:
-            _utc(run["startUtc"])
-            if "stopUtc" in run:
-                _utc(run["stopUtc"])
-    except (OSError, ValueError, KeyError, TypeError, AttributeError) as error:
-        return None, f"{path.name}: the metadata file is not usable ({error}), so no UTC for its runs"
-    return meta, None
-
-
 # --- what goes on the page -----------------------------------------------------------------------
 
 class _Run:
-    """One logging run of one file: its records, its metadata entry and its time axis."""
+    """One logging run of one file: its records (a frame of `load`) and its metadata entry."""
 
-    def __init__(self, file, number, count, records, meta_run):
-        self.file, self.number, self.count, self.records, self.meta = file, number, count, records, meta_run
-        self.start = _utc(meta_run["startUtc"]) if meta_run else None
+    def __init__(self, file, number, count, records, entry):
+        self.file, self.number, self.count, self.records, self.entry = file, number, count, records, entry
+        self.start = records["utc"].iloc[0] - pd.Timedelta(seconds=records["Time"].iloc[0]) \
+            if records["utc"].notna().all() else None
 
     def times(self, frame):
         """The x values of the run's time charts: UTC as milliseconds since 1970 (plotly's dates)
-        when the metadata gives the run's start, else Time in seconds."""
-        seconds = frame["Time"].to_numpy(dtype="float64")
+        when load knows it, else Time in seconds."""
         if self.start is None:
-            return seconds
-        return self.start.timestamp() * 1000 + seconds * 1000
+            return frame["Time"].to_numpy(dtype="float64")
+        return frame["utc"].to_numpy().astype("datetime64[ns]").astype("int64") / 1e6
+
+
+def _entries(meta, frame):
+    """The metadata's entry of each run of the frame: the one whose start is the run's start as
+    load found it (load matches the runs to the metadata's), None without a UTC."""
+    entries = {}
+    for number, records in frame.groupby("run", sort=True):
+        entries[number] = None
+        if meta is None or records["utc"].isna().any():
+            continue
+        start = records["utc"].iloc[0] - pd.Timedelta(seconds=records["Time"].iloc[0])
+        for entry in meta.runs:
+            if abs(pd.Timestamp(entry["startUtc"]) - start) < pd.Timedelta(microseconds=2):
+                entries[number] = entry
+    return entries
 
 
 def _instances(run):
@@ -122,9 +115,8 @@ def _instances(run):
 
 
 def _name(ident, group):
-    model = group["Model"].iloc[0]
-    label = "no model" if ident is None else f"ID {ident}"
-    return f"{label} {model}" if isinstance(model, str) and model else label
+    from .plot import _label
+    return _label(ident, group)
 
 
 class _Budget:
@@ -252,7 +244,6 @@ th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: right; } th {
 td.text, th.text { text-align: left; }
 .note { background: #fff6d6; border-left: 4px solid #e0b000; padding: 0.4em 0.8em; margin: 0.4em 0; }
 .fault { background: #fde8e8; border-left: 4px solid #c62828; padding: 0.4em 0.8em; margin: 0.4em 0; }
-.pending { color: #8a5a00; font-style: italic; }
 .run { display: grid; grid-template-columns: 1fr; gap: 0.5em; }
 .scroll { max-height: 24em; overflow: auto; display: inline-block; }
 """
@@ -275,68 +266,55 @@ def _table(frame):
 
 
 def _summary_table(frames):
-    """One row per logging run and instance."""
-    try:
-        from .measures import summarize
-    except ImportError:
-        summarize = None
-    if summarize is not None:
-        return _table(summarize(pd.concat(frames))), None
-    rows = []
-    for frame in frames:
-        for (run, ident), group in frame.groupby(["run", frame["ID"].astype("object").where(frame["ID"].notna(), "")],
-                                                 sort=True):
-            rows.append({"file": group["file"].iloc[0], "run": run, "ID": str(ident),
-                         "Model": group["Model"].iloc[0], "records": len(group),
-                         "first Time (s)": float(group["Time"].min()), "last Time (s)": float(group["Time"].max())})
-    pending = ("The driving measures of each run and instance (distance, speed, SDLP, brake applications, "
-               "time with each light on) come from velomark-log summary, which this version does not have yet: "
-               "pending. The table gives the records per run and instance.")
-    return _table(pd.DataFrame(rows)), pending
+    """The measures of `velomark-log summary`: one row per logging run and instance."""
+    from .measures import LIGHT_MEASURES, summarize
+    table = summarize(pd.concat(frames, ignore_index=True))
+    table["startUtc"] = table["startUtc"].map(lambda t: "" if pd.isna(t) else t.isoformat())
+    return _table(table.drop(columns=[c for c in LIGHT_MEASURES if not (table[c] > 0).any()]))
 
 
 def _local(utc, like):
     """utc in the time zone of the ISO text like (the run's local start)."""
-    zone = datetime.datetime.fromisoformat(like.replace("Z", "+00:00")).tzinfo
-    return utc.astimezone(zone).isoformat() if zone else ""
+    return utc.tz_convert(pd.Timestamp(like).tz).isoformat()
 
 
-def _header(sources):
+def _header(sources, frames):
     rows = []
-    for source in sources:
-        meta = source["meta"] or {}
-        plugin = meta.get("plugin") or {}
-        for number, count in source["runs"]:
-            entry = (meta.get("runs") or [])[number - 1] if number <= len(meta.get("runs") or []) else None
+    for source, frame in zip(sources, frames):
+        for number, entry in source["entries"].items():
             stop_utc = entry.get("stopUtc") if entry else None
-            rows.append({"file": source["name"], "session": meta.get("session", "unknown"),
-                         "road": meta.get("road", "unknown"), "plug-in": plugin.get("version", "unknown"),
-                         "run": f"{number} of {count}",
+            rows.append({"file": source["name"], "session": frame["session"].iloc[0],
+                         "road": frame["startRoad"].iloc[0], "plug-in": source["plugin"] or "unknown",
+                         "run": f"{number} of {len(source['entries'])}",
                          "start UTC": entry["startUtc"] if entry else "unknown",
-                         "start local": entry.get("startLocal", "") if entry else "",
+                         "start local": entry["startLocal"] if entry else "",
                          "stop UTC": stop_utc or ("not stopped in order" if entry else "unknown"),
-                         "stop local": _local(_utc(stop_utc), entry.get("startLocal", "")) if stop_utc else ""})
+                         "stop local": _local(pd.Timestamp(stop_utc), entry["startLocal"]) if stop_utc else ""})
     return _table(pd.DataFrame(rows)) if rows else ""
 
 
+def source(name, meta, frame):
+    """What the page tells of one file beside its records: its name, the plug-in's version and each
+    run's metadata entry (None where unknown). meta is the file's metadata (velomark_log.metadata)."""
+    return {"name": name, "plugin": meta.data["plugin"]["version"] if meta else None,
+            "entries": _entries(meta, frame)}
+
+
 def write_page(out, sources, frames, left_out):
-    """Writes the page: sources describe each file read (name, metadata, runs), frames hold their
-    sound records (with a `file` column), left_out lists what could not be used. Returns
-    (runs drawn, points drawn, points in the lines)."""
+    """Writes the page: frames hold each file's sound records (a frame of `load` each), sources
+    what is told of them (source()), left_out what could not be used. Returns (runs drawn, points
+    drawn, points in the lines)."""
     from plotly.offline import get_plotlyjs
     runs = []
-    for source, frame in zip(sources, frames):
-        meta_runs = (source["meta"] or {}).get("runs") or []
+    for info, frame in zip(sources, frames):
         for number, records in frame.groupby("run", sort=True):
-            count = len(source["runs"])
-            runs.append(_Run(source["name"], number, count, records,
-                             meta_runs[number - 1] if number <= len(meta_runs) else None))
+            runs.append(_Run(info["name"], number, len(info["entries"]), records, info["entries"][number]))
     total = sum(len(r.records) * (len(_PANELS) + 2) for r in runs)  # the path, the panels, the brake
     budget = _Budget(total)
     figures = [_run_figures(run, budget) for run in runs]
-    summary, pending = _summary_table(frames)
-    sessions = sorted({str((s["meta"] or {}).get("session", "")) for s in sources} - {""})
-    roads = sorted({str((s["meta"] or {}).get("road", "")) for s in sources} - {""})
+    summary = _summary_table(frames)
+    sessions = sorted({str(v) for f in frames for v in f["session"].dropna().unique()})
+    roads = sorted({str(v) for f in frames for v in f["startRoad"].dropna().unique()})
     title = "Velomark drive report" + (f": session {', '.join(sessions)}" if sessions else "")
     parts = [f"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{html.escape(title)}</title>",
              f"<style>{_STYLE}</style><script>{get_plotlyjs()}</script></head><body>",
@@ -344,16 +322,15 @@ def write_page(out, sources, frames, left_out):
              f"<p>Road {html.escape(', '.join(roads) or 'unknown')}; {len(runs)} logging run{'s' if len(runs) != 1 else ''} "
              f"of {len(sources)} file{'s' if len(sources) != 1 else ''}; {sum(len(f) for f in frames)} records. "
              f"Made {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')} by velomark-log report.</p>",
-             _header(sources)]
+             _header(sources, frames)]
     for problem in left_out:
         parts.append(f'<div class="fault">Left out: {html.escape(problem)}</div>')
     if budget.thinned:
         parts.append(f'<div class="note" id="thinned">Lines thinned for display: {budget.drawn} of {budget.total} '
                      "points drawn. Every minimum and maximum of each stretch of a line is kept, so no peak is lost; "
                      "the table and hover values are the logged numbers of the points drawn.</div>")
-    parts.append('<h2>Runs and instances</h2><div class="scroll">' + summary + "</div>")
-    if pending:
-        parts.append(f'<p class="pending" id="summary-pending">{html.escape(pending)}</p>')
+    parts.append('<h2>Runs and instances</h2><p>The measures of velomark-log summary (docs/analysis.md defines '
+                 'each).</p><div class="scroll">' + summary + "</div>")
     figure_json = []
     for i, (run, (paths, charts)) in enumerate(zip(runs, figures)):
         span = run.records["Time"].max() - run.records["Time"].min()
@@ -384,8 +361,8 @@ def write_page(out, sources, frames, left_out):
 # --- the command ---------------------------------------------------------------------------------
 
 def _report(args):
-    from . import cli
-    from .frame import LogFormatError, load
+    from . import cli, metadata
+    from .frame import MetadataWarning, load
     from .reader import Unreadable
     if pathlib.Path(args.output).suffix.lower() not in (".html", ".htm"):
         print(f"velomark-log report: {args.output}: the page must be .html (try --help)", file=sys.stderr)
@@ -395,7 +372,7 @@ def _report(args):
     except ImportError:
         print("velomark-log report: needs Debian's python3-plotly (scripts/setup.sh installs it)", file=sys.stderr)
         return cli.UNREADABLE
-    status, sources, frames, left_out = cli.OK, [], [], []
+    status, sources, frames, left_out, names = cli.OK, [], [], [], set()
     for path, problem in cli._files(args.files):
         if problem:
             print(problem, file=sys.stderr)
@@ -407,41 +384,35 @@ def _report(args):
                 warnings.simplefilter("always")
                 frame = load(path, errors="skip", encoding=args.encoding, progress=True)
         except (Unreadable, FileNotFoundError) as error:
-            print(error, file=sys.stderr)
+            print(escaped(error), file=sys.stderr)
             left_out.append(str(error))
             status = cli.UNREADABLE
             continue
-        except LogFormatError as error:
-            print(error, file=sys.stderr)
-            left_out.append(str(error))
-            status = max(status, cli.FAULTS)
-            continue
-        faulty = [w for w in caught if issubclass(w.category, UserWarning)]
-        if faulty:
-            # Told as check tells it, line by line; the page lists what was left out.
-            status = max(status, cli._check(cli.argparse.Namespace(files=[str(path)], encoding=args.encoding,
-                                                                   max_faults=args.max_faults)))
-            left_out.append(str(faulty[0].message))
+        faulty = [str(w.message) for w in caught if not issubclass(w.category, MetadataWarning)]
+        meta, invalid = metadata.read(path)
+        if faulty or invalid or (meta and any(w for w in caught if issubclass(w.category, MetadataWarning))):
+            # Told as check tells it, and with check's status; the page lists what was left out.
+            status = max(status, cli._check(argparse.Namespace(files=[str(path)], encoding=args.encoding,
+                                                                max_faults=args.max_faults)))
+            left_out += faulty + [f"{p} (its records are on the page, without UTC)" for p in invalid]
+        elif meta is None:
+            print(f"velomark-log: warning: {escaped(path)}: no metadata file {metadata.path_of(path).name}: "
+                  "its records have no UTC", file=sys.stderr)
         if frame.empty:
             left_out.append(f"{path}: no records")
             continue
-        frame.insert(len(schema.COLUMNS), "file", pd.Series(path.name, index=frame.index, dtype="string"))
-        meta, why = read_metadata(path)
-        if why:
-            print(f"{path}: note: {why}", file=sys.stderr)
-        runs = sorted(frame["run"].unique().tolist())
-        if meta and len(meta.get("runs") or []) != len(runs):
-            print(f"{path}: note: the metadata lists {len(meta['runs'])} logging runs, the log holds {len(runs)}; "
-                  "runs are matched in order", file=sys.stderr)
-        sources.append({"name": path.name, "meta": meta, "runs": [(r, len(runs)) for r in runs]})
+        if path.name in names:  # two folders may hold files of the same name
+            frame["file"] = pd.array([str(path)] * len(frame), dtype="string")
+        names.add(frame["file"].iloc[0])
+        sources.append(source(frame["file"].iloc[0], meta, frame))
         frames.append(frame)
     if not frames:
-        print(f"{args.output}: not written: no records to report", file=sys.stderr)
+        print(f"{escaped(args.output)}: not written: no records to report", file=sys.stderr)
         return max(status, cli.FAULTS)
     runs, drawn, total = write_page(args.output, sources, frames, left_out)
     size = pathlib.Path(args.output).stat().st_size
     thinned = f", lines thinned to {drawn} of {total} points" if drawn < total else ""
-    print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file"
+    print(f"{escaped(args.output)}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file"
           f"{'s' if len(frames) != 1 else ''}, {size / 1e6:.1f} MB{thinned}"
           + (f"; left out: {len(left_out)} (listed on the page)" if left_out else ""))
     return status

@@ -4,7 +4,19 @@ import json
 import pathlib
 import re
 
-SCHEMA_PATH = pathlib.Path(__file__).resolve().parents[2] / "docs" / "velomark-log.schema.json"
+_HERE = pathlib.Path(__file__).resolve().parent
+
+
+def resource(name):
+    """A published file of docs/: beside the module when the tool is installed, else in the
+    source tree's docs folder; None when neither has it."""
+    for folder in (_HERE, _HERE.parents[1] / "docs"):
+        if (folder / name).is_file():
+            return folder / name
+    return None
+
+
+SCHEMA_PATH = resource("velomark-log.schema.json")
 
 with open(SCHEMA_PATH, encoding="utf-8") as _file:
     SCHEMA = json.load(_file)
