@@ -240,19 +240,26 @@ _STYLE = """
 body { font-family: system-ui, sans-serif; margin: 1.5em; color: #222; max-width: 1400px; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; } h2 { font-size: 1.2em; margin-top: 2em; border-top: 1px solid #ccc; padding-top: 0.8em; }
 table { border-collapse: collapse; font-size: 0.85em; margin: 0.5em 0; }
-th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: right; } th { background: #eee; }
+th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: right; white-space: nowrap; }
+th { background: #eee; position: sticky; top: 0; }
 td.text, th.text { text-align: left; }
 .note { background: #fff6d6; border-left: 4px solid #e0b000; padding: 0.4em 0.8em; margin: 0.4em 0; }
 .fault { background: #fde8e8; border-left: 4px solid #c62828; padding: 0.4em 0.8em; margin: 0.4em 0; }
 .run { display: grid; grid-template-columns: 1fr; gap: 0.5em; }
-.scroll { max-height: 24em; overflow: auto; display: inline-block; }
+.scroll { max-height: 24em; max-width: 100%; overflow: auto; display: inline-block; }
 """
 
 
-def _table(frame):
-    """A DataFrame as an HTML table, texts escaped."""
-    head = "".join(f'<th class="text">{html.escape(str(c))}</th>' if frame[c].dtype == object else
-                   f"<th>{html.escape(str(c))}</th>" for c in frame.columns)
+def _table(frame, headings=None):
+    """A DataFrame as an HTML table, texts escaped; headings maps a column to its heading and the
+    heading's tooltip."""
+    headings = headings or {}
+
+    def heading(column):
+        text, tip = headings.get(column, (column, ""))
+        kind = ' class="text"' if frame[column].dtype == object else ""
+        return f'<th{kind} title="{html.escape(tip)}">{html.escape(str(text))}</th>'
+    head = "".join(heading(c) for c in frame.columns)
     rows = []
     for values in frame.itertuples(index=False):
         cells = []
@@ -267,10 +274,13 @@ def _table(frame):
 
 def _summary_table(frames):
     """The measures of `velomark-log summary`: one row per logging run and instance."""
-    from .measures import LIGHT_MEASURES, summarize
+    from .measures import LIGHT_MEASURES, MEASURES, summarize
     table = summarize(pd.concat(frames, ignore_index=True))
     table["startUtc"] = table["startUtc"].map(lambda t: "" if pd.isna(t) else t.isoformat())
-    return _table(table.drop(columns=[c for c in LIGHT_MEASURES if not (table[c] > 0).any()]))
+    table = table.astype({c: object for c in table.columns if str(table[c].dtype) in ("string", "Int32")})
+    described = dict(MEASURES, **{c: ("s", f"seconds with {light} on") for c, light in LIGHT_MEASURES.items()})
+    headings = {c: (f"{c} ({unit})" if unit and unit != "1" else c, what) for c, (unit, what) in described.items()}
+    return _table(table.drop(columns=[c for c in LIGHT_MEASURES if not (table[c] > 0).any()]), headings)
 
 
 def _local(utc, like):
@@ -283,8 +293,9 @@ def _header(sources, frames):
     for source, frame in zip(sources, frames):
         for number, entry in source["entries"].items():
             stop_utc = entry.get("stopUtc") if entry else None
-            rows.append({"file": source["name"], "session": frame["session"].iloc[0],
-                         "road": frame["startRoad"].iloc[0], "plug-in": source["plugin"] or "unknown",
+            session, road = (frame[k].iloc[0] for k in ("session", "startRoad"))
+            rows.append({"file": source["name"], "session": "unknown" if pd.isna(session) else session,
+                         "road": "unknown" if pd.isna(road) else road, "plug-in": source["plugin"] or "unknown",
                          "run": f"{number} of {len(source['entries'])}",
                          "start UTC": entry["startUtc"] if entry else "unknown",
                          "start local": entry["startLocal"] if entry else "",
@@ -322,15 +333,15 @@ def write_page(out, sources, frames, left_out):
              f"<p>Road {html.escape(', '.join(roads) or 'unknown')}; {len(runs)} logging run{'s' if len(runs) != 1 else ''} "
              f"of {len(sources)} file{'s' if len(sources) != 1 else ''}; {sum(len(f) for f in frames)} records. "
              f"Made {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')} by velomark-log report.</p>",
-             _header(sources, frames)]
+             '<div class="scroll">' + _header(sources, frames) + "</div>"]
     for problem in left_out:
         parts.append(f'<div class="fault">Left out: {html.escape(problem)}</div>')
     if budget.thinned:
         parts.append(f'<div class="note" id="thinned">Lines thinned for display: {budget.drawn} of {budget.total} '
                      "points drawn. Every minimum and maximum of each stretch of a line is kept, so no peak is lost; "
                      "the table and hover values are the logged numbers of the points drawn.</div>")
-    parts.append('<h2>Runs and instances</h2><p>The measures of velomark-log summary (docs/analysis.md defines '
-                 'each).</p><div class="scroll">' + summary + "</div>")
+    parts.append('<h2>Runs and instances</h2><p>The measures of velomark-log summary, each with its unit; the '
+                 'mouse over a heading tells what it measures.</p><div class="scroll">' + summary + "</div>")
     figure_json = []
     for i, (run, (paths, charts)) in enumerate(zip(runs, figures)):
         span = run.records["Time"].max() - run.records["Time"].min()
