@@ -198,10 +198,11 @@ class DemoReportTest(BrowserCase):
         self.browser.screenshot(self.out / "report_demo.png")
 
     def test_hover_shows_the_value_with_its_unit(self):
-        cases = [("times-0", "y", "speedInKmPerHour", " km/h"), ("times-0", "y2", "throttle", ""),
-                 ("times-4", "y", "speedInKmPerHour", " km/h")]
-        for chart, axis, column, unit in cases:
-            with self.subTest(chart=chart, column=column):
+        # What the label shows of the hovered point; "<" stands for the label's end (a pedal has no unit).
+        cases = [("times-0", "y", "speedInKmPerHour {:.3f} km/h"), ("times-0", "y2", "throttle {:.3f}<"),
+                 ("times-4", "y", "speedInKmPerHour {:.3f} km/h"), ("paths-0", "y", "Y {:.2f} m")]
+        for chart, axis, shown in cases:
+            with self.subTest(chart=chart, shown=shown):
                 self.browser.driver.execute_script(HOVER_SEEN, chart)
                 point = self.browser.driver.execute_script(POINT_ON_SCREEN, chart, "the user's car", axis, 40)
                 self.mouse_to(point["x"], point["y"])
@@ -214,7 +215,7 @@ class DemoReportTest(BrowserCase):
                 self.assertLessEqual(abs(hovered["index"] - 40), 3)
                 self.assertIn("the user's car", hovered["name"])
                 self.assertIn("the user's car", label)
-                self.assertIn(f"{column} {hovered['y']:.3f}{unit}", label)
+                self.assertIn(shown.format(hovered["y"]), label + "<")
 
     def test_zooming_one_time_chart_moves_its_partners(self):
         before = self.browser.driver.execute_script(X_RANGES, "times-0")
