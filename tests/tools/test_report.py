@@ -14,7 +14,7 @@ import numpy as np
 import pandas as pd
 
 from browser_support import Browser, chromium
-from logtool_support import ROOT, ScratchTest, log_lines, run_drive, run_tool, write_lines
+from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, run_tool, write_lines
 import velomark_log
 from velomark_log import report
 
@@ -51,19 +51,31 @@ def write_metadata(csv, runs, session="DEMO42", road="HarbourRoad", stopped=True
     pathlib.Path(csv).with_suffix(".json").write_text(json.dumps(meta), encoding="utf-8")
 
 
-# What the page's charts hold, read in the browser: per chart, the line traces that have points and
-# the drawn line paths with a non-empty outline.
+# What the page's charts hold, read in the browser: per chart, the line traces whose points lie
+# more than two pixels apart on the screen (closer ones plotly leaves undrawn), and how many of
+# those have a drawn line with a non-empty outline.
 CHARTS_DRAWN = """
 return Array.from(document.querySelectorAll(".chart")).map(function (gd) {
-  var lines = gd._fullData.filter(function (t) {
-    return t.mode === "lines" && t.visible === true && t.x.some(function (v) { return v !== null; });
-  }).length;
-  var drawn = Array.from(gd.querySelectorAll(".scatterlayer .trace")).filter(function (trace) {
-    return Array.from(trace.querySelectorAll("path.js-line")).some(function (p) {
+  var layout = gd._fullLayout, drawn = {};
+  gd.querySelectorAll(".scatterlayer .trace").forEach(function (group) {
+    var outlined = Array.from(group.querySelectorAll("path.js-line")).some(function (p) {
       return (p.getAttribute("d") || "").length > 2;
     });
-  }).length;
-  return {id: gd.id, svg: gd.querySelectorAll(".main-svg").length, lines: lines, drawn: drawn};
+    if (outlined) drawn[group.__data__[0].trace.index] = true;
+  });
+  var lines = gd._fullData.filter(function (t) {
+    if (t.mode !== "lines" || t.visible !== true) return false;
+    var xa = layout[t.xaxis.replace("x", "xaxis")], ya = layout[t.yaxis.replace("y", "yaxis")];
+    var xs = [], ys = [];
+    t.x.forEach(function (x, i) {
+      if (x === null || t.y[i] === null) return;
+      xs.push(xa.c2p(xa.d2c(x))); ys.push(ya.c2p(ya.d2c(t.y[i])));
+    });
+    return xs.length > 1 && Math.max(Math.max.apply(null, xs) - Math.min.apply(null, xs),
+                                     Math.max.apply(null, ys) - Math.min.apply(null, ys)) > 2;
+  });
+  return {id: gd.id, svg: gd.querySelectorAll(".main-svg").length, lines: lines.length,
+          drawn: lines.filter(function (t) { return drawn[t.index]; }).length};
 });"""
 
 # Where on the screen a point of a trace is: the trace chosen by its name and y axis.
@@ -234,6 +246,30 @@ class DemoReportTest(BrowserCase):
                 self.assertAlmostEqual(span[1], first[1], delta=width * 1e-6)
         # The paths are on the road plane, not on the time axis: they stay.
         self.assertEqual(self.browser.driver.execute_script(X_RANGES, "paths-0"), paths)
+
+
+class HostileDriveTest(BrowserCase):
+    """The hostile drive's texts, with markup in a model's name and a script in the session, stay
+    text: nothing is fetched or run, and the page shows them as they are."""
+
+    MODEL = "<img src=http://198.51.100.7/x.png onerror=alert(1)>"
+    SESSION = "</script><script>document.title='changed'</script>"
+
+    def test_texts_stay_text(self):
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        write_lines(log, [line.replace(",Bus,", f",{self.MODEL},") for line in log_lines(log)])
+        meta = json.loads(log.with_suffix(".json").read_text(encoding="utf-8"))
+        log.with_suffix(".json").write_text(json.dumps(dict(meta, session=self.SESSION)), encoding="utf-8")
+        page = output_folder() / "report_hostile.html"
+        status, out, err = run_tool("report", log, "-o", page)
+        self.assertEqual(status, 0, out + err)
+        self.open_page(page)
+        driver = self.browser.driver
+        self.assertEqual(driver.title, f"Velomark drive report: session {self.SESSION}")
+        self.assertEqual(driver.execute_script("return document.images.length"), 0)
+        self.assertIn(self.MODEL, driver.execute_script("return document.getElementById('times-0').textContent"))
+        self.assertIn(f"ID 10 {self.MODEL}", driver.find_element("tag name", "body").text)
+        self.browser.screenshot(page.with_suffix(".png"))
 
 
 class BadInputTest(ScratchTest):
