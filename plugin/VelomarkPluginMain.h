@@ -96,7 +96,7 @@ private:
     // the plug-in and its logs call them so. Keep them. The host itself reads no field: it reaches the
     // object only through the bound methods it is handed (code and object pointer), so nothing
     // outside depends on a name or an offset; the unit tests reach them by name through
-    // TVelomarkPluginTestAccess. The two last private ones were added since; the order is also the
+    // TVelomarkPluginTestAccess. The last three private ones were added since; the order is also the
     // order they are built in, and destroyed in reverse.
     Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
     VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;

@@ -1,11 +1,12 @@
 #include "sim/app/MetadataSummary.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FileCalls.h"
+#include "platform/FileSystem.h"
 #include "sim/files/Files.h"
 
 namespace VxHost {
@@ -55,15 +56,37 @@ std::string Fault(const Json& m) {
     return "";
 }
 
+// The file's bytes through the system's own calls (on Windows, std::filesystem and file streams
+// cannot reach a folder past 260 characters); 0 or the OS error code.
+int ReadWhole(const std::filesystem::path& file, std::string& text) {
+    const Platform::FileCalls& calls = Platform::CurrentFileCalls();
+    Platform::FileHandle handle = 0;
+    std::uint64_t length = 0;
+    if (const int error = calls.openSized(Platform::ToNativePath(file.u16string()), Platform::OpenMode::Read, handle, length))
+        return error;
+    text.resize(static_cast<std::size_t>(length));
+    std::size_t at = 0, got = 0;
+    int error = 0;
+    while (at < text.size() && (error = calls.readAt(handle, at, text.data() + at, text.size() - at, got)) == 0 && got > 0)
+        at += got;
+    text.resize(at);
+    static_cast<void>(calls.close(handle));
+    return error;
+}
+
 }  // namespace
 
 std::string MetadataNote(const std::filesystem::path& csv) {
     std::filesystem::path file = csv;
     file.replace_extension(".json");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return "metadata: missing";
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Platform::PathKind kind{};
+    if (Platform::CurrentFileCalls().stat(Platform::ToNativePath(file.u16string()), kind) == 0) {
+        if (kind == Platform::PathKind::Missing) return "metadata: missing";
+        if (kind == Platform::PathKind::Directory) return "metadata: not valid (a folder, not a file)";
+    }
+    std::string text;
+    if (const int error = ReadWhole(file, text))
+        return "metadata: not valid (cannot be read: " + std::system_category().message(error) + ")";
     const Json m = Json::parse(text, nullptr, false);
     if (m.is_discarded()) return "metadata: not valid (not JSON)";
     if (const std::string fault = Fault(m); !fault.empty()) return "metadata: not valid (" + fault + ")";

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "RunHost.h"
+#include "platform/FileCalls.h"
+#include "platform/FileSystem.h"
+#include "sim/files/Files.h"
 #include "tests/support/CsvText.h"
 #include "tests/support/TestClocks.h"
 
@@ -23,12 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Read through the system's calls as the plug-in makes them: on Windows a folder past 260
+// characters is reached only in the extended-length form.
 nlohmann::json Metadata(const fs::path& csv) {
     fs::path json = csv;
     json.replace_extension(".json");
-    std::ifstream in(json, std::ios::binary);
-    if (!in) return nullptr;
-    return nlohmann::json::parse(in, nullptr, false);
+    const Platform::FileCalls& calls = Platform::CurrentFileCalls();
+    Platform::FileHandle handle = 0;
+    std::uint64_t length = 0;
+    if (calls.openSized(Platform::ToNativePath(json.u16string()), Platform::OpenMode::Read, handle, length) != 0)
+        return nullptr;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::size_t got = 0;
+    const int error = calls.readAt(handle, 0, text.data(), text.size(), got);
+    static_cast<void>(calls.close(handle));
+    if (error != 0 || got != text.size()) return nullptr;
+    return nlohmann::json::parse(text, nullptr, false);
 }
 
 std::string Utf8(const fs::path& path) {
@@ -105,6 +118,8 @@ struct StartedBy {
     nlohmann::json (*drive)();
 };
 
+void PrintTo(const StartedBy& startedBy, std::ostream* out) { *out << startedBy.label; }
+
 nlohmann::json ByWaypoint() {
     nlohmann::json s = SmallDrive();
     s["duration"] = 3;
@@ -177,6 +192,38 @@ TEST_F(LogMetadata, TwoRunsInOneSecondShareTheFileAndBothAreListedInOrder) {
     EXPECT_LE(Time(lines[2]), m["runs"][0]["stopTime"].get<double>());
     EXPECT_LT(m["runs"][0]["monotonicStart"].get<double>() + m["runs"][0]["stopTime"].get<double>(),
               m["runs"][1]["monotonicStart"].get<double>());
+}
+
+// Road and session names that need more than one code page, in a data folder deep enough that the
+// files' full names pass 260 characters: the metadata holds the names as given, in UTF-8, beside a
+// file whose name holds their file-name forms.
+TEST_F(LogMetadata, NamesOfEveryScriptInALongDataFolderAreKeptAsGiven) {
+    const std::string road = "Quai Zoé 日誌 🚗", session = "Журнал: 7";
+    fs::path data = folder_.Path() / VxHost::Utf8Path("Daten Zoë");
+    for (char c = 'a'; c < 'g'; ++c) data /= "folder_" + std::string(40, c);
+    nlohmann::json s = SmallDrive();
+    s["roads"][0]["name"] = road;
+    s["instances"][0]["road"] = road;
+    s["scenario"] = {{"name", "names"}, {"events", {LogEntryEvent(0.1, 1, 0), LogEntryEvent(0.2, 0, 1), LogEntryEvent(0.6, 0, 0)}}};
+    s["user"] = {{"answers", {{{"text", session}, {"then", "enter"}}}}};
+    folder_.Write("drive.json", s.dump(2));
+    const HostRun run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", VxHost::PathText(data)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("    metadata: Log_"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(", 1 run (1 stopped in order)"), std::string::npos) << run.output;
+    const auto listed = run.output.find("CSV files written:\n  ");
+    ASSERT_NE(listed, std::string::npos) << run.output;
+    const auto end = run.output.find(".csv  ", listed);
+    ASSERT_NE(end, std::string::npos) << run.output;
+    const fs::path csv = VxHost::Utf8Path(run.output.substr(listed + 21, end + 4 - listed - 21));
+    ASSERT_GT(VxHost::PathText(csv).size(), 300u);
+    const nlohmann::json m = Metadata(csv);
+    ASSERT_TRUE(m.is_object()) << VxHost::PathText(csv);
+    EXPECT_EQ(m["road"], road);
+    EXPECT_EQ(m["session"], session);
+    EXPECT_EQ(m["csv"], Utf8(csv.filename()));
+    ASSERT_EQ(m["runs"].size(), 1u);
+    EXPECT_TRUE(m["runs"][0].contains("stopTime"));
 }
 
 #if !defined(_WIN32)

@@ -235,32 +235,15 @@ TEST(SeveralProcesses, LoggingIntoOneNameAtOnceLoseNoRecordAndWriteOneHeader) {
         SCOPED_TRACE("round " + std::to_string(round));
         const fs::path data = folder.Path() / ("data" + std::to_string(round));
         fs::create_directories(data / "Log");
-        int start[2];
-        ASSERT_EQ(::pipe(start), 0);
-        std::vector<pid_t> children;
-        for (int p = 0; p < Processes; ++p) {
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(start[1]);
-                int failures = 0;
-                {
-                    LoggingPlugin plugin(data);
-                    char go = 0;
-                    [[maybe_unused]] const auto ignored = ::read(start[0], &go, 1);  // returns when the parent closes
-                    for (int r = 0; r < Records; ++r) failures += ReportOnce(plugin) ? 1 : 0;
-                }
-                std::_Exit(failures == 0 ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
-        ::close(start[0]);
-        ::close(start[1]);
-        for (const pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::vector<int> statuses = RunProcessesTogether(Processes, [&](const std::function<void()>& go) {
+            int failures = 0;
+            LoggingPlugin plugin(data);
+            go();
+            for (int r = 0; r < Records; ++r) failures += ReportOnce(plugin) ? 1 : 0;
+            return failures == 0 ? 0 : 1;
+        });
+        for (const int status : statuses)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed records: " << status;
-        }
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(data / "Log"))
             if (entry.path().extension() == ".csv") files.push_back(entry.path());

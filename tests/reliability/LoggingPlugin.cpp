@@ -1,6 +1,12 @@
 #include "LoggingPlugin.h"
 
+#include <cstdlib>
 #include <ios>
+
+#if !defined(_WIN32)
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
 
 #include "export/CsvColumns.h"
 
@@ -48,5 +54,34 @@ std::string LogFileFault(std::string_view text, std::size_t from) {
     });
     return fault;
 }
+
+#if !defined(_WIN32)
+std::vector<int> RunProcessesTogether(int processes, const std::function<int(const std::function<void()>& go)>& child) {
+    int start[2];
+    if (::pipe(start) != 0) return std::vector<int>(static_cast<std::size_t>(processes), -1);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            const auto go = [&] {
+                char byte = 0;
+                [[maybe_unused]] const auto ignored = ::read(start[0], &byte, 1);  // returns when the parent closes
+            };
+            std::_Exit(child(go));
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    std::vector<int> statuses;
+    for (const pid_t pid : children) {
+        int status = -1;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid) status = -1;
+        statuses.push_back(status);
+    }
+    return statuses;
+}
+#endif
 
 }  // namespace Reliability

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +57,13 @@ inline std::error_code Os(int code) { return std::error_code(code, std::system_c
 // column. With from > 0 only the lines from that offset on are looked at (a line starts there; the
 // first line was found to be the header before).
 std::string LogFileFault(std::string_view text, std::size_t from = 0);
+
+#if !defined(_WIN32)
+// Forks processes that each run child and exit with what it returns. go, called by the child,
+// returns once every process was started (the parent then closes a pipe), so that what follows it
+// starts in all of them at one instant. Returns each process's wait status, in order (-1 where the
+// fork failed).
+std::vector<int> RunProcessesTogether(int processes, const std::function<int(const std::function<void()>& go)>& child);
+#endif
 
 }  // namespace Reliability

@@ -87,6 +87,9 @@ Platform::FileCalls Counting() {
     };
     calls.mkdir = [](const Platform::NativePath& path) { return Faults("mkdir") ? state.error : System().mkdir(path); };
     calls.unlink = [](const Platform::NativePath& path) { return Faults("unlink") ? state.error : System().unlink(path); };
+    calls.rename = [](const Platform::NativePath& from, const Platform::NativePath& to) {
+        return Faults("rename") ? state.error : System().rename(from, to);
+    };
     calls.position = [](Platform::FileHandle handle, std::uint64_t& offset) {
         return Faults("position") ? state.error : System().position(handle, offset);
     };

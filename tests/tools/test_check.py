@@ -14,7 +14,9 @@ def with_field(line, column, value):
     return with_fields(line, {column: value})
 
 
-class CheckTest(ScratchTest):
+class HostileDriveLog(ScratchTest):
+    """The log of the hostile drive, run once for the class, as self.log and its self.lines."""
+
     @classmethod
     def setUpClass(cls):
         cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
@@ -28,6 +30,8 @@ class CheckTest(ScratchTest):
     def tearDownClass(cls):
         shutil.rmtree(cls.drive_folder, ignore_errors=True)
 
+
+class CheckTest(HostileDriveLog):
     def planted(self, lines, last_break=True):
         path = self.folder / "planted.csv"
         write_lines(path, lines, last_break)
@@ -150,3 +154,94 @@ class CheckTest(ScratchTest):
         # Not on a terminal: no progress line.
         status, out, err = run_tool("check", path)
         self.assertEqual((status, err), (0, ""))
+
+
+def metadata_for(csv_path, runs, **changes):
+    """A metadata file as the plug-in writes it, with runs starting at the given lines."""
+    data = {"format": "velomark-log-metadata", "formatVersion": 1,
+            "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "Lab"},
+            "csv": pathlib.Path(csv_path).name, "road": "Rue Ève", "driverIndex": 0, "session": "P01",
+            "runs": [{"startUtc": f"2030-01-01T08:00:0{i}.000000Z", "startLocal": f"2030-01-01T09:00:0{i}.000000+01:00",
+                      "monotonicStart": 1000.0 + i, "counterFrequency": 1000000000, "startLine": line,
+                      "stopUtc": f"2030-01-01T08:00:0{i}.500000Z", "stopTime": 0.5} for i, line in enumerate(runs)]}
+    data.update(changes)
+    return data
+
+
+class CheckMetadataAndHostileFilesTest(HostileDriveLog):
+    def two_runs(self):
+        path = self.folder / "Log_20300101000000_Rue Ève_0_P01_.csv"
+        write_lines(path, self.lines + self.lines[1:8])
+        return path, len(self.lines) + 1
+
+    def test_the_metadata_file_missing_invalid_or_disagreeing(self):
+        import json
+        path, second = self.two_runs()
+        meta = path.with_suffix(".json")
+        cases = [
+            ("missing", None, 0, ["warning: no metadata file Log_20300101000000_Rue Ève_0_P01_.json"]),
+            ("agrees", metadata_for(path, [2, second]), 0, []),
+            ("not JSON", "{runs: [", 1, ["is not UTF-8 JSON"]),
+            ("wrong version", metadata_for(path, [2, second], formatVersion=2), 1, ["formatVersion"]),
+            ("run without its UTC zone", metadata_for(path, [2, second]) | {"runs": [
+                dict(metadata_for(path, [2])["runs"][0], startUtc="2030-01-01T08:00:00.000000")]}, 1, ["startUtc"]),
+            ("one run listed of two", metadata_for(path, [2]), 1,
+             [f"Time falls back at line {second} inside its run 1 (from line 2)"]),
+            ("a run where Time does not fall back", metadata_for(path, [2, 9, second]), 1,
+             ["its run 2 starts at line 9, where Time does not fall back"]),
+            ("a run after the file's end", metadata_for(path, [2, second, second + 50]), 1,
+             [f"run 3 starts at line {second + 50}, after the file's"]),
+            ("another file's", metadata_for(path, [2, second], csv="Log_other.csv"), 1, ["csv names 'Log_other.csv', not this file"]),
+        ]
+        for name, data, wanted_status, messages in cases:
+            with self.subTest(name):
+                if data is None:
+                    meta.unlink(missing_ok=True)
+                else:
+                    meta.write_text(data if isinstance(data, str) else json.dumps(data), encoding="utf-8")
+                status, out, err = run_tool("check", path)
+                self.assertEqual((status, err), (wanted_status, ""), out)
+                for message in messages:
+                    self.assertIn(message, out)
+                if not messages:
+                    self.assertNotIn("metadata", out)
+                    self.assertNotIn("warning", out)
+
+    def test_torn_header_encodings_and_bounded_echo(self):
+        header = self.lines[0]
+        record = self.lines[4]
+        utf16 = self.folder / "utf16.csv"
+        utf16.write_bytes(("\n".join(self.lines) + "\n").encode("utf-16"))  # with its byte order mark
+        cases = [
+            ("header without its line break", header, ["torn header: the header line ends without its line break"]),
+            ("half a header", header[:100], ["torn header: the file ends after 100 of the header's"]),
+            ("a megabyte in a number's field", "\n".join([header, with_field(record, "mass", "9" * 1_000_000)]) + "\n",
+             ["column 39 mass: '" + "9" * 60 + "'... (cut: 1000000 characters in all)"]),
+            ("an escape sequence in a light text", "\n".join([header, with_field(record, "lightState", "\x1b[2J\x1b[H")]) + "\n",
+             ["'\\x1b[2J\\x1b[H' is not light names"]),
+        ]
+        for name, text, messages in cases:
+            with self.subTest(name):
+                path = self.folder / "hostile.csv"
+                path.write_text(text, encoding="utf-8")
+                status, out, err = run_tool("check", path)
+                self.assertEqual(status, 1, out + err)
+                self.assertLess(max(len(line) for line in out.splitlines()), 400, out[:2000])
+                self.assertNotIn("\x1b", out)
+                for message in messages:
+                    self.assertIn(message, out)
+        status, out, err = run_tool("check", utf16)
+        self.assertEqual(status, 1, out + err)
+        faults = [line for line in out.splitlines() if line.startswith(f"{utf16}:1:")]
+        self.assertEqual(faults, [f"{utf16}:1: the file is UTF-16 little-endian by its byte order mark, which the plug-in "
+                                  "never writes (it writes UTF-8 or code page 1252); read as utf-16-le"])
+        self.assertIn(": 1 fault: 30 records of 5 instances", out)
+
+    def test_nul_in_a_host_text_is_a_warning_and_loads_exactly(self):
+        path = self.folder / "nul.csv"
+        write_lines(path, self.lines[:4] + [with_field(self.lines[4], "description", "Bus\x00 7")] + self.lines[5:])
+        status, out, err = run_tool("check", path)
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn(f"{path}:5: warning: a host text holds NUL (U+0000)", out)
+        frame = velomark_log.load(path)
+        self.assertEqual(frame.loc[frame["line"] == 5, "description"].iloc[0], "Bus\x00 7")

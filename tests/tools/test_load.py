@@ -158,5 +158,81 @@ class LoadTest(ScratchTest):
         expected = velomark_log.load(log)
         for column in ("description", "Model", "trailer", "road"):
             expected[column] = expected[column].str.replace("☕", "?")
-        names = ["file", "session", "startRoad", "driverIndex"]  # from the file names, which differ
+        # The keys come from the file names, which differ, and the copy has no metadata file.
+        names = ["file", "session", "startRoad", "driverIndex", "utc", "monotonic"]
         pd.testing.assert_frame_equal(velomark_log.load(windows).drop(columns=names), expected.drop(columns=names))
+
+
+class StudyTest(ScratchTest):
+    """A study's folder tree: keys, UTC and monotonic time from the metadata, each record once."""
+
+    def test_keys_utc_and_monotonic_of_a_study(self):
+        import json
+        (drive,) = run_drive(HOSTILE_DRIVE, self.folder / "drive")
+        lines = log_lines(drive)
+        study = self.folder / "study"
+        two_runs = study / "P01" / "S2" / "Log_20300101080000_Rue_Ève_0_P_01_.csv"
+        two_runs.parent.mkdir(parents=True)
+        write_lines(two_runs, lines + lines[1:8])  # a second logging run from line len(lines) + 1
+        second = len(lines) + 1
+        runs = [{"startUtc": "2030-01-01T08:00:00.123456Z", "startLocal": "2030-01-01T09:00:00.123456+01:00",
+                 "monotonicStart": 81234.567890123, "counterFrequency": 1000000000, "startLine": 2,
+                 "stopUtc": "2030-01-01T08:00:05.000000Z", "stopTime": 4.876544},
+                {"startUtc": "2030-01-01T08:00:30.000001Z", "startLocal": "2030-01-01T09:00:30.000001+01:00",
+                 "monotonicStart": 81264.5, "counterFrequency": 1000000000, "startLine": second}]
+        meta = {"format": "velomark-log-metadata", "formatVersion": 1,
+                "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "Lab"},
+                "csv": two_runs.name, "road": "Rue/Ève", "driverIndex": 0, "session": "P 01", "runs": runs}
+        two_runs.with_suffix(".json").write_text(json.dumps(meta), encoding="utf-8")
+        without = study / "P02" / "Log_20300102080000_Ring_0_P02_.csv"
+        without.parent.mkdir()
+        write_lines(without, lines)
+        disagreeing = study / "P03" / "Log_20300103080000_Ring_0_P03_.csv"
+        disagreeing.parent.mkdir()
+        write_lines(disagreeing, lines + lines[1:8])
+        disagreeing.with_suffix(".json").write_text(json.dumps(dict(meta, csv=disagreeing.name, session="P03", runs=runs[:1])),
+                                                    encoding="utf-8")
+
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            frame = velomark_log.load(study, two_runs)  # the file twice: its records once
+        self.assertEqual([str(w.message) for w in caught], [
+            "no utc or monotonic time for the records of 2 files: P02/Log_20300102080000_Ring_0_P02_.csv "
+            "(no metadata file); P03/Log_20300103080000_Ring_0_P03_.csv (Log_20300103080000_Ring_0_P03_.json: "
+            f"Time falls back at line {second} inside its run 1 (from line 2): a logging run it does not list)"])
+        self.assertTrue(frame.index.equals(pd.RangeIndex(len(frame))))
+        self.assertEqual(frame.groupby("file").size().to_dict(),
+                         {"P01/S2/" + two_runs.name: 36, "P02/" + without.name: 30, "P03/" + disagreeing.name: 36})
+        keys = frame.drop_duplicates("file").set_index("file")[["session", "startRoad", "driverIndex"]]
+        self.assertEqual(keys.values.tolist(), [["P 01", "Rue/Ève", 0], ["P02", "Ring", 0], ["P03", "Rue/Ève", 0]],
+                         "from the metadata when there is one (raw texts), else from the file name")
+
+        timed = frame[frame["file"] == "P01/S2/" + two_runs.name]
+        self.assertEqual(timed.groupby("run")["line"].agg(["min", "max", "size"]).values.tolist(),
+                         [[2, len(lines), 30], [second, second + 6, 6]])
+        for run, entry in zip((1, 2), runs):
+            records = timed[timed["run"] == run]
+            since = (records["utc"] - pd.Timestamp(entry["startUtc"])).dt.total_seconds()
+            self.assertLess((since - records["Time"]).abs().max(), 1e-6, "utc is the run's start + Time")
+            self.assertLess((records["monotonic"] - entry["monotonicStart"] - records["Time"]).abs().max(), 1e-6)
+        self.assertEqual(str(frame["utc"].dtype), "datetime64[ns, UTC]")
+        untimed = frame[frame["file"] != "P01/S2/" + two_runs.name]
+        self.assertTrue(untimed["utc"].isna().all() and untimed["monotonic"].isna().all())
+
+    def test_quoted_texts_with_many_line_breaks_read_whole(self):
+        # Four host texts of a megabyte each, half of it line breaks: a reader that splits the open
+        # record again at every physical line takes hours over this; a linear one, seconds.
+        (drive,) = run_drive(HOSTILE_DRIVE, self.folder)
+        lines = log_lines(drive)
+        texts = {column: "".join(f"{column[0]}\n" if i % 3 else "\r\n" for i in range(350_000))
+                 for column in ("Model", "description", "trailer", "road")}
+        record = with_fields(lines[1], {c: '"' + t + '"' for c, t in texts.items()})  # the car with a trailer
+        path = self.folder / "long_texts.csv"
+        write_lines(path, lines[:1] + [record] + lines[2:])
+        report = velomark_log.check_file(path)
+        self.assertEqual(([str(f) for f in report.faults], report.records), ([], 30))
+        frame = velomark_log.load(path)
+        got = frame[frame["line"] == 2].iloc[0]
+        for column, text in texts.items():
+            self.assertEqual(got[column], text, column)
+        self.assertEqual(frame.loc[frame["line"] > 2, "line"].min(), 3 + sum(t.count("\n") for t in texts.values()))

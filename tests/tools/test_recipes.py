@@ -1,25 +1,48 @@
-"""The readers' recipes of docs/analysis.md, run as written on a log of a hostile drive (and one
-with quoted texts, NAN and INF): pandas through load and without it, and DuckDB's view over a
-glob of files, each giving every value that load gives."""
+"""The readers' recipes of docs/analysis.md, run as written from a folder that holds data/Log (or a
+study's folders) beside tools and docs, on logs of a hostile drive (and one with quoted texts, NAN
+and INF, two logging runs and a metadata file): pandas through load and without it, DuckDB's view
+and its Parquet dataset of a study, and R with readr; each gives every value that load gives."""
 import json
 import math
 import os
 import pathlib
 import re
+import shutil
 import subprocess
+import unittest
+import warnings
 
 import pandas as pd
 
 import velomark_log
 from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, node_reader, run_drive, with_fields, write_lines
+from velomark_log import schema
 
 DOC = (ROOT / "docs" / "analysis.md").read_text(encoding="utf-8")
+QUOTED = "Log_20300101000000_quoted_0_P02_.csv"
 
 
 def recipe(name):
     match = re.search(rf"<!-- recipe: {name} -->\n```\w+\n(.*?)```", DOC, re.DOTALL)
     assert match, f"docs/analysis.md has no recipe {name}"
     return match.group(1)
+
+
+def metadata(csv_name, starts):
+    return {"format": "velomark-log-metadata", "formatVersion": 1,
+            "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "Lab"},
+            "csv": csv_name, "road": "quoted", "driverIndex": 0, "session": "P02",
+            "runs": [{"startUtc": utc, "startLocal": utc.replace("Z", "+00:00"), "monotonicStart": 5000.25 + i,
+                      "counterFrequency": 1000000000, "startLine": line} for i, (utc, line) in enumerate(starts)]}
+
+
+def same(got, wanted):
+    """A reader's value against load's: missing against missing, NaN against NaN."""
+    if isinstance(wanted, frozenset):
+        return got is not None and frozenset(got.split("  ")[1:]) == wanted
+    if wanted is pd.NA or wanted is None or (isinstance(wanted, float) and math.isnan(wanted)):
+        return got is None or (isinstance(got, float) and math.isnan(got))
+    return got == wanted
 
 
 class RecipesTest(ScratchTest):
@@ -29,69 +52,123 @@ class RecipesTest(ScratchTest):
         lines = log_lines(self.log)
         record = with_fields(lines[4], {"description": '"Bus ""7"", Zürich\r\nnach\nHafen"', "Model": '"Bus, lang"',
                                         "RPM": "NAN", "mass": "INF", "dragForce": "-INF"})
-        write_lines(self.log.parent / "Log_20300101000000_quoted_0__.csv", lines[:4] + [record] + lines[5:])
-        self.expected = velomark_log.load(self.log.parent)
-
-    def in_folder(self, code, **names):
-        """Runs a recipe from a folder that holds data/Log, tools and docs, as a user's would."""
+        quoted = self.log.parent / QUOTED
+        write_lines(quoted, lines[:4] + [record] + lines[5:] + lines[1:8])  # a second run from the last line + 1
+        quoted.with_suffix(".json").write_text(json.dumps(metadata(QUOTED, [
+            ("2030-01-01T08:00:00.123456Z", 2), ("2030-01-01T08:01:00.000001Z", len(lines) + 1)])), encoding="utf-8")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", velomark_log.MetadataWarning)
+            self.expected = velomark_log.load(self.log.parent)
         for part in ("tools", "docs"):
             os.symlink(ROOT / part, self.folder / part)
+
+    def in_folder(self, code):
+        """Runs a Python recipe from the folder, as a user's would."""
         here = os.getcwd()
         os.chdir(self.folder)
         try:
-            namespace = dict(names)
-            exec(compile(code, "docs/analysis.md", "exec"), namespace)
+            namespace = {}
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", velomark_log.MetadataWarning)
+                exec(compile(code, "docs/analysis.md", "exec"), namespace)
             return namespace
         finally:
             os.chdir(here)
 
+    def assert_rows(self, rows, expected, columns, name_of):
+        """Every row a reader gave is one of load's records, each record given once."""
+        self.assertEqual(len(rows), len(expected))
+        for row, (_, want) in zip(rows, expected.iterrows()):
+            for column in columns:
+                self.assertTrue(same(row[column], want[column]),
+                                f"{name_of(row)} line {want['line']} {column}: {row[column]!r} != {want[column]!r}")
+
     def test_pandas_through_load(self):
-        frame = self.in_folder(recipe("pandas-load"))["frame"]
-        pd.testing.assert_frame_equal(frame, self.expected)
+        namespace = self.in_folder(recipe("pandas-load"))
+        pd.testing.assert_frame_equal(namespace["frame"], self.expected)
+        self.assertEqual(len(namespace["measures"]), self.expected.groupby(["file", "run", "ID"], dropna=False).ngroups)
 
     def test_pandas_without_the_tool(self):
-        for path in sorted(self.log.parent.glob("*.csv")):
-            with self.subTest(path.name):
-                frame = self.in_folder(recipe("pandas-plain"), path=str(path))["frame"]
-                for part in ("tools", "docs"):
-                    (self.folder / part).unlink()
-                expected = self.expected[self.expected["file"] == path.name]
-                self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["run"])
-                for name in velomark_log.COLUMNS + ["run"]:
-                    got, want = frame[name].tolist(), expected[name].tolist()
-                    if name == "lightState":
-                        got = [frozenset(text.split("  ")[1:]) for text in got]
-                    self.assertEqual(len(got), len(want), name)
-                    for a, b in zip(got, want):
-                        same = (pd.isna(a) and pd.isna(b)) if not isinstance(b, frozenset) and pd.isna(b) else a == b
-                        self.assertTrue(same, f"{name}: {a!r} != {b!r}")
+        frame = self.in_folder(recipe("pandas-plain"))["frame"]
+        self.assertEqual(list(frame.columns), velomark_log.COLUMNS + ["run", "file"])
+        self.assertEqual(frame["file"].map(lambda p: pathlib.Path(p).name).tolist(), self.expected["file"].tolist())
+        rows = frame.astype(object).where(frame.notna(), None).to_dict("records")
+        self.assert_rows(rows, self.expected, velomark_log.COLUMNS + ["run"], lambda row: row["file"])
 
-    def test_duckdb_view_over_a_glob_of_files(self):
+    def run_sql(self, sql):
         runner = node_reader("run_query.mjs")
-        sql = recipe("duckdb").replace("'data/Log/*.csv'", f"'{self.log.parent}/*.csv'")
         query = self.folder / "query.sql"
-        query.write_text(sql + "\nSELECT * FROM velomark;\n", encoding="utf-8")
-        done = subprocess.run(["node", runner, str(query)], capture_output=True, text=True)
+        query.write_text(sql, encoding="utf-8")
+        done = subprocess.run(["node", runner, str(query)], capture_output=True, text=True, cwd=self.folder)
         self.assertEqual(done.returncode, 0, done.stderr)
         rows = [json.loads(line) for line in done.stdout.splitlines()]
-        self.assertEqual(len(rows), len(self.expected))
-
-        def key(file, time, ident):
-            return (pathlib.Path(file).name, time, -1 if ident is None or pd.isna(ident) else int(ident))
-
-        expected = {key(r["file"], r["Time"], r["ID"]): r for r in self.expected.to_dict("records")}
         for row in rows:
-            want = expected.pop(key(row["filename"], row["Time"], row["ID"]))
-            for name in velomark_log.COLUMNS:
-                got, wanted = row[name], want[name]
-                if name == "lightState":
-                    got = frozenset(got.split("  ")[1:])
-                elif isinstance(got, str) and got in ("NaN", "Infinity", "-Infinity"):
-                    got = float(got.replace("Infinity", "inf"))
-                if isinstance(wanted, float) and math.isnan(wanted):
-                    self.assertTrue(got is None if name.startswith("trailer") else math.isnan(got), name)
-                elif wanted is pd.NA or (not isinstance(wanted, frozenset) and pd.isna(wanted)):
-                    self.assertIsNone(got, name)
-                else:
-                    self.assertEqual(got, wanted, f"{row['filename']} {name}")
-        self.assertEqual(expected, {})
+            for name, value in row.items():
+                if isinstance(value, str) and value in ("NaN", "Infinity", "-Infinity") and name in schema.FIELD \
+                        and schema.FIELD[name]["type"] == "number":
+                    row[name] = float(value.replace("Infinity", "inf"))
+        return rows
+
+    def test_duckdb_view_over_a_glob_of_files(self):
+        rows = self.run_sql(recipe("duckdb") + "\nSELECT * FROM velomark;\n")
+        rows = sorted(rows, key=lambda r: pathlib.Path(r["filename"]).name)  # stable: each file's order kept
+        expected = self.expected.sort_values(["file", "line"], kind="stable")
+        self.assert_rows(rows, expected, velomark_log.COLUMNS, lambda row: row["filename"])
+
+    def test_duckdb_parquet_dataset_of_a_study(self):
+        study = self.folder / "study"
+        for session, name in (("P01", self.log.name), ("P02", QUOTED)):
+            folder = study / session / "S1"
+            folder.mkdir(parents=True, exist_ok=True)
+            for suffix in (".csv", ".json"):
+                if (self.log.parent / name).with_suffix(suffix).exists():
+                    shutil.copy((self.log.parent / name).with_suffix(suffix), folder)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", velomark_log.MetadataWarning)
+            expected = velomark_log.load(study)
+        rows = self.run_sql(recipe("duckdb") + "\n" + recipe("duckdb-parquet"))
+        self.assertTrue((self.folder / "study.parquet" / "session=P02").is_dir())
+        self.assertEqual([(pathlib.Path(r["filename"]).name, r["session"]) for r in rows],
+                         [(pathlib.Path(f).name, s) for f, s in zip(expected["file"], expected["session"].fillna(""))])
+        self.assertIn("P02", {r["session"] for r in rows})
+        self.assert_rows(rows, expected, velomark_log.COLUMNS + ["run", "monotonic"], lambda row: row["filename"])
+        for row, utc in zip(rows, expected["utc"]):
+            if pd.isna(utc):
+                self.assertIsNone(row["utc"])
+            else:
+                self.assertLess(abs(pd.Timestamp(row["utc"], tz="UTC") - utc), pd.Timedelta(microseconds=1))
+
+    def test_r_with_readr_reads_every_value(self):
+        if not shutil.which("Rscript"):
+            raise unittest.SkipTest("no Rscript: Debian's r-base-core with r-cran-readr and r-cran-jsonlite")
+        write = '''
+out <- file("r_rows.jsonl", "w")
+for (log in logs) {
+  for (name in names(log)) {
+    x <- log[[name]]
+    if (inherits(x, "POSIXct")) log[[name]] <- format(x, "%Y-%m-%dT%H:%M:%OS6Z", tz = "UTC")
+    else if (is.numeric(x)) log[[name]] <- ifelse(is.na(x), NA, sprintf("%.17g", as.double(x)))
+  }
+  stream_out(log, out, na = "null", verbose = FALSE)
+}
+close(out)
+'''
+        script = self.folder / "recipe.R"
+        script.write_text(recipe("r") + write, encoding="utf-8")
+        done = subprocess.run(["Rscript", str(script)], capture_output=True, text=True, cwd=self.folder,
+                              env=dict(os.environ, LANG="C.UTF-8"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = [json.loads(line) for line in (self.folder / "r_rows.jsonl").read_text(encoding="utf-8").splitlines()]
+        for row in rows:
+            for name, value in row.items():
+                if isinstance(value, str) and name in schema.FIELD and schema.FIELD[name]["type"] in ("number", "integer") \
+                        or name in ("run", "monotonic"):
+                    row[name] = None if value is None else float(value)
+        self.assertEqual([r["file"] for r in rows], self.expected["file"].tolist())
+        self.assert_rows(rows, self.expected, velomark_log.COLUMNS + ["run"], lambda row: row["file"])
+        timed = self.expected["utc"].notna().to_numpy()
+        self.assertEqual([("utc" in r) for r in rows], timed.tolist())
+        for row, (_, want) in zip(rows, self.expected.iterrows()):
+            if "utc" in row:
+                self.assertLess(abs(pd.Timestamp(row["utc"]) - want["utc"]), pd.Timedelta(microseconds=2))
+                self.assertAlmostEqual(row["monotonic"], want["monotonic"], places=9)

@@ -40,7 +40,7 @@ import json, sys, pandas as pd
 fields = json.load(open(sys.argv[1], encoding="utf-8"))["fields"]
 names = [f["name"] for f in fields]
 dtype = {f["name"]: {"number": "float64", "integer": "Int32"}.get(f["type"], "string") for f in fields}
-missing = {f["name"]: f.get("missingValues", []) + (["NAN"] if f["type"] == "number" else []) for f in fields}
+missing = {f["name"]: f.get("missingValues", []) for f in fields}
 frame = pd.read_csv(sys.argv[2], header=None, skiprows=1, names=names, dtype=dtype, na_values=missing,
                     keep_default_na=False, float_precision="round_trip", encoding="utf-8")
 assert len(frame) == int(sys.argv[3]), len(frame)

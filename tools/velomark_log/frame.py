@@ -46,9 +46,8 @@ def _read_dtypes():
             dtypes[name] = "Int32" if field.get("missingValues", []) else "int32"
         else:
             dtypes[name] = "category"
+        # The numbers' missing values, NAN among them (read_csv's own texts for it are off; INF reads as is).
         missing[name] = [v for v in field.get("missingValues", []) if field["type"] in ("number", "integer")]
-        if field["type"] == "number":
-            missing[name].append("NAN")  # read_csv's own texts for not-a-number are off; INF reads as is
     return dtypes, missing
 
 

@@ -129,8 +129,8 @@ def read(csv_path):
         problems = problems or _shape_problems(data)
     if not problems:
         lines = [run["startLine"] for run in data["runs"]]
-        if lines != sorted(set(lines)):
-            problems.append(f"the runs' startLine values {shown(lines)} do not rise")
+        if lines != sorted(lines):  # equal when a run wrote no line before the next began
+            problems.append(f"the runs' startLine values {shown(lines)} fall")
     return (None, [f"{path.name}: {p}" for p in problems]) if problems else (Metadata(path, data), [])
 
 

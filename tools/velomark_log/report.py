@@ -110,13 +110,15 @@ def _entries(meta, frame):
 
 
 def _instances(run):
-    from .plot import _instances as ordered  # the user's car is the one instance under manual control
-    return ordered(run)
+    """The run's instances, the user's car (the one instance under manual control) first."""
+    from .plot import _instances as found
+    groups, users_car = found(run)
+    return sorted(groups, key=lambda g: users_car is None or g[0] is not users_car), users_car
 
 
 def _name(ident, group):
     from .plot import _label
-    return _label(ident, group)
+    return _label(ident, group["Model"].iloc[0])
 
 
 class _Budget:
@@ -168,7 +170,7 @@ def _run_figures(run, budget):
     light_rows = []  # (instance number, order, label)
     # The first instances (the user's car first of all) are drawn last, over the others.
     for number, (ident, group) in reversed(list(enumerate(instances))):
-        users = users_car is not None and ident == users_car
+        users = users_car is not None and ident is users_car
         # Names go into the charts escaped: plotly reads tags and entities in texts.
         name = html.escape(_name(ident, group) + (" (the user's car)" if users else ""), quote=False)
         own = users or (users_car is None and number < len(PALETTE))  # drawn in a colour of its own

@@ -46,7 +46,7 @@ TEST(MetadataSummary, NamesTheFileWithItsRunsOrSaysWhatIsWrong) {
 TEST(MetadataSummary, ADirectoryAtTheNameIsNoMetadata) {
     TestHost::ScratchFolder folder("vxhost-metadata-note");
     std::filesystem::create_directory(folder.Path() / "Log.json");
-    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv"), "metadata: missing");
+    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv"), "metadata: not valid (a folder, not a file)");
 }
 
 }  // namespace

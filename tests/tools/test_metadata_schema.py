@@ -1,0 +1,66 @@
+"""The metadata file's JSON Schema as an independent validator (ajv) reads it: the metadata files of
+real drives (runs by waypoint and by scenario event, two runs in one file, texts from the hostile
+drive) are valid, and files that break its rules are refused."""
+import json
+import pathlib
+import subprocess
+
+from logtool_support import HOSTILE_DRIVE, ScratchTest, node_reader, run_drive
+
+SCHEMA = pathlib.Path(__file__).resolve().parents[2] / "docs" / "velomark-log-metadata.schema.json"
+
+SMALL = {
+    "name": "small drive", "duration": 1, "stepsPerSecond": 10,
+    "roads": [{"name": "Quai Zoé", "centreLine": [[0, 0], [1000, 0]], "carriagewayWidth": 7, "lanes": 2}],
+    "instances": [{"id": 1, "driven": True, "model": "Sedan", "road": "Quai Zoé", "lane": 2,
+                   "speedProfile": [{"time": 0, "speed": 72}]}],
+}
+
+
+def entry(time, on):
+    return {"time": time, "entries": [{"name": "OstrelLogPlugin.Velomark", "data": [0, on]}]}
+
+
+class MetadataSchemaTest(ScratchTest):
+    def validate(self, *files):
+        done = subprocess.run(["node", node_reader("validate_metadata.js"), str(SCHEMA), *map(str, files)],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return json.loads(done.stdout)["files"]
+
+    def drive(self, name, scenario):
+        path = self.folder / f"{name}.json"
+        path.write_text(json.dumps(scenario), encoding="utf-8")
+        logs = run_drive(path, self.folder / name)
+        return [log.with_suffix(".json") for log in logs]
+
+    def test_the_metadata_of_real_drives_is_valid_and_broken_files_are_refused(self):
+        by_waypoint = dict(SMALL, duration=3)
+        by_waypoint["roads"] = [dict(SMALL["roads"][0], waypoints=[
+            {"name": "on", "distance": 10, "commands": ["* LOG START *"]},
+            {"name": "off", "distance": 30, "commands": ["* LOG STOP *"]}])]
+        twice = dict(SMALL, scenario={"name": "twice", "events": [entry(0, 1), entry(0.3, 0), entry(0.5, 1), entry(0.8, 0)]})
+        files = self.drive("waypoint", by_waypoint) + self.drive("twice", twice)
+        files += [log.with_suffix(".json") for log in run_drive(HOSTILE_DRIVE, self.folder / "hostile")]
+        self.assertTrue(all(f.is_file() for f in files), files)
+        results = self.validate(*files)
+        self.assertEqual([(r["valid"], r["errors"]) for r in results], [(True, [])] * len(files))
+        self.assertIn(2, [len(json.loads(f.read_text(encoding="utf-8"))["runs"]) for f in files])
+
+        good = json.loads(files[0].read_text(encoding="utf-8"))
+        run = good["runs"][0]
+        broken = {
+            "half a stop": dict(good, runs=[{k: v for k, v in run.items() if k != "stopTime"}]),
+            "UTC without Z": dict(good, runs=[dict(run, startUtc=run["startUtc"][:-1])]),
+            "start line 1": dict(good, runs=[dict(run, startLine=1)]),
+            "another format": dict(good, format="velomark-log"),
+            "no session": {k: v for k, v in good.items() if k != "session"},
+        }
+        paths = []
+        for label, document in broken.items():
+            path = self.folder / f"{label}.json"
+            path.write_text(json.dumps(document), encoding="utf-8")
+            paths.append(path)
+        refused = self.validate(*paths)
+        self.assertEqual([r["valid"] for r in refused], [False] * len(paths),
+                         [(p.name, r["errors"]) for p, r in zip(paths, refused)])
