@@ -267,8 +267,9 @@ class HostileDriveTest(BrowserCase):
         driver = self.browser.driver
         self.assertEqual(driver.title, f"Velomark drive report: session {self.SESSION}")
         self.assertEqual(driver.execute_script("return document.images.length"), 0)
-        self.assertIn(self.MODEL, driver.execute_script("return document.getElementById('times-0').textContent"))
-        self.assertIn(f"ID 10 {self.MODEL}", driver.find_element("tag name", "body").text)
+        shown = self.MODEL[:24]  # names are cut as plot cuts them
+        self.assertIn(f"ID 10 {shown}", driver.execute_script("return document.getElementById('times-0').textContent"))
+        self.assertIn(self.MODEL, driver.find_element("tag name", "body").text)  # the table has it whole
         self.browser.screenshot(page.with_suffix(".png"))
 
 
