@@ -22,6 +22,7 @@ POINT_BUDGET = 400_000
 PAGE_SIZE_LIMIT = 25 << 20
 MIN_BUCKETS = 64          # a thinned line keeps at least this many buckets
 LIGHT_INSTANCES = 6       # instances given rows of lights: the user's car first
+PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
 USER_COLOUR, OTHER_COLOUR = "#1f6fd1", "#9a9a9a"
 # Without a known user's car the first instances get colours of their own, the rest grey.
 PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2", "#17becf"]
@@ -147,14 +148,15 @@ def _rounded(values):
 
 
 def _lights_intervals(times, states):
-    """For each light, the (start, end) x values of each stretch of records where it is on."""
+    """For each light that is on, the (start, end) x values of each stretch of records where it is."""
     result = {}
     for light in schema.LIGHT_NAMES:
         on = np.fromiter((light in s for s in states), dtype=bool, count=len(states))
         if not on.any():
             continue
         edges = np.flatnonzero(np.diff(np.concatenate(([False], on, [False])).astype(np.int8)))
-        result[light] = [(times[a], times[b - 1]) for a, b in zip(edges[::2], edges[1::2])]
+        # A light is on from a record to the instance's next record (to its last, at the end).
+        result[light] = [(times[a], times[min(b, len(times) - 1)]) for a, b in zip(edges[::2], edges[1::2])]
     return result
 
 
@@ -165,7 +167,13 @@ def _run_figures(run, budget):
     utc = run.start is not None
     x_hover = "%{x|%H:%M:%S.%L} UTC" if utc else "Time %{x:.3f} s"
     paths, starts, ends = [], {"x": [], "y": [], "text": []}, {"x": [], "y": [], "text": []}
-    charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, vertical_spacing=0.07,
+    lit = {number: _lights_intervals(run.times(group), group["lightState"].tolist())
+           for number, (_, group) in enumerate(instances[:LIGHT_INSTANCES])}
+    light_count = max(sum(len(on) for on in lit.values()), 2)
+    # A panel is PANEL_HEIGHT pixels high, the lights' one a row of LIGHT_ROW pixels per light.
+    heights = [PANEL_HEIGHT] * len(_PANELS) + [LIGHT_ROW * light_count]
+    charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, row_heights=heights,
+                           vertical_spacing=90 / (sum(heights) + 90 * len(_PANELS)),
                            subplot_titles=[t for _, t in _PANELS] + ["lights on"])
     light_rows = []  # (instance number, order, label)
     # The first instances (the user's car first of all) are drawn last, over the others.
@@ -199,13 +207,13 @@ def _run_figures(run, budget):
                 if own and row == 1:
                     trace["showlegend"] = True
                 charts.add_trace(trace, row=row, col=1)
-        if number < LIGHT_INSTANCES:
-            for light, stretches in _lights_intervals(times, group["lightState"].tolist()).items():
+        if number in lit:
+            for light, stretches in lit[number].items():
                 label = html.escape(f"{_name(ident, group)}: {light}", quote=False)
                 light_rows.append((number, len(light_rows), label))
                 xs = [v for a, b in stretches for v in (a, b, None)]
                 charts.add_trace(dict(type="scatter", mode="lines", x=xs, y=[label if v is not None else None for v in xs],
-                                      line=dict(color=colour, width=9), showlegend=False, name=name,
+                                      line=dict(color=colour, width=LIGHT_ROW * 0.6), showlegend=False, name=name,
                                       hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>"),
                                  row=len(_PANELS) + 1, col=1)
     if len(instances) > (1 if users_car is not None else len(PALETTE)):
@@ -219,7 +227,7 @@ def _run_figures(run, budget):
                        title=dict(text="paths on the road plane (o start, □ end)", font=dict(size=14)),
                        xaxis=dict(title="position X (m)"), yaxis=dict(title="position Y (m)", scaleanchor="x", scaleratio=1),
                        legend=dict(orientation="h"), plot_bgcolor="#fafafa")
-    charts.update_layout(height=230 * len(_PANELS) + 60 + 26 * max(len(light_rows), 2), hovermode="closest",
+    charts.update_layout(height=sum(heights) + 90 * len(_PANELS) + 90, hovermode="closest",
                          margin=dict(l=70, r=20, t=40, b=50), legend=dict(orientation="h", y=1.04),
                          plot_bgcolor="#fafafa")
     units = {"speedInKmPerHour": "km/h", "throttle": "0 to 1", "steering": "1", "offsetFromLaneCenter": "m"}
