@@ -15,8 +15,9 @@ FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--d
 def chromium():
     """The browser and its driver: VELOMARK_CHROMIUM and VELOMARK_CHROMEDRIVER, else chromium and
     chromedriver on PATH; a skip saying what is missing."""
-    browser = os.environ.get("VELOMARK_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
-    driver = os.environ.get("VELOMARK_CHROMEDRIVER") or shutil.which("chromedriver")
+    named = os.environ.get("VELOMARK_CHROMIUM")
+    browser = shutil.which(named) if named else shutil.which("chromium") or shutil.which("chromium-browser")
+    driver = shutil.which(os.environ.get("VELOMARK_CHROMEDRIVER") or "chromedriver")
     if not browser or not driver:
         raise unittest.SkipTest("headless Chromium is not installed (Debian's chromium and chromium-driver, which "
                                 "scripts/setup.sh installs; or set VELOMARK_CHROMIUM and VELOMARK_CHROMEDRIVER)")
