@@ -26,12 +26,12 @@ PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
 USER_COLOUR, OTHER_COLOUR = "#1f6fd1", "#9a9a9a"
 # Without a known user's car the first instances get colours of their own, the rest grey.
 PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2", "#17becf"]
-_PANELS = [  # (column, title) of the time charts, top to bottom; the lights come last
-    ("speedInKmPerHour", "speed"),
-    ("throttle", "throttle (solid) and brake (dotted)"),
-    ("steering", "steering"),
-    ("offsetFromLaneCenter", "lateral position in the lane (offset from the lane's centre)"),
-]
+_PANELS = [  # (column, title, axis title: the schema's unit when None) of the time charts, top to bottom
+    ("speedInKmPerHour", "speed", None),
+    ("throttle", "throttle (solid) and brake (dotted)", "pedal (0 to 1)"),
+    ("steering", "steering", "the host's unit"),
+    ("offsetFromLaneCenter", "lateral position in the lane (offset from the lane's centre)", None),
+]  # and the lights last
 
 
 def thin(columns, buckets):
@@ -53,14 +53,13 @@ def thin(columns, buckets):
         padded = np.full(rows * size, np.nan)
         padded[:n] = values
         grid = padded.reshape(rows, size)
-        offsets = starts
-        keep.append(offsets + np.argmax(np.where(np.isnan(grid), -np.inf, grid), axis=1))
-        keep.append(offsets + np.argmin(np.where(np.isnan(grid), np.inf, grid), axis=1))
+        keep.append(starts + np.argmax(np.where(np.isnan(grid), -np.inf, grid), axis=1))
+        keep.append(starts + np.argmin(np.where(np.isnan(grid), np.inf, grid), axis=1))
         if gap.any():
             gaps = np.zeros(rows * size, dtype=bool)
             gaps[:n] = gap
             gaps = gaps.reshape(rows, size)
-            keep.append((offsets + np.argmax(gaps, axis=1))[gaps.any(axis=1)])
+            keep.append((starts + np.argmax(gaps, axis=1))[gaps.any(axis=1)])
     indices = np.unique(np.concatenate(keep))
     return indices[indices < n]
 
@@ -80,10 +79,10 @@ def _display(values):
 # --- what goes on the page -----------------------------------------------------------------------
 
 class _Run:
-    """One logging run of one file: its records (a frame of `load`) and its metadata entry."""
+    """One logging run of one file: its records (a frame of `load`)."""
 
-    def __init__(self, file, number, count, records, entry):
-        self.file, self.number, self.count, self.records, self.entry = file, number, count, records, entry
+    def __init__(self, file, number, count, records):
+        self.file, self.number, self.count, self.records = file, number, count, records
         self.start = records["utc"].iloc[0] - pd.Timedelta(seconds=records["Time"].iloc[0]) \
             if records["utc"].notna().all() else None
 
@@ -174,7 +173,7 @@ def _run_figures(run, budget):
     heights = [PANEL_HEIGHT] * len(_PANELS) + [LIGHT_ROW * light_count]
     charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, row_heights=heights,
                            vertical_spacing=90 / (sum(heights) + 90 * len(_PANELS)),
-                           subplot_titles=[t for _, t in _PANELS] + ["lights on"])
+                           subplot_titles=[t for _, t, _ in _PANELS] + ["lights on"])
     light_rows = []  # (instance number, order, label)
     # The first instances (the user's car first of all) are drawn last, over the others.
     for number, (ident, group) in reversed(list(enumerate(instances))):
@@ -195,7 +194,7 @@ def _run_figures(run, budget):
             marks["y"].append(_rounded(y[[at]])[0])
             marks["text"].append(name)
         times = run.times(group)
-        for row, (column, _) in enumerate(_PANELS, 1):
+        for row, (column, _, _) in enumerate(_PANELS, 1):
             series = [(column, {})] if column != "throttle" else [("throttle", {}), ("brake", {"dash": "dot"})]
             for col, dash in series:
                 values = _display(group[col])
@@ -230,9 +229,8 @@ def _run_figures(run, budget):
     charts.update_layout(height=sum(heights) + 90 * len(_PANELS) + 90, hovermode="closest",
                          margin=dict(l=70, r=20, t=40, b=50), legend=dict(orientation="h", y=1.04),
                          plot_bgcolor="#fafafa")
-    units = {"speedInKmPerHour": "km/h", "throttle": "0 to 1", "steering": "1", "offsetFromLaneCenter": "m"}
-    for row, (column, _) in enumerate(_PANELS, 1):
-        charts.update_yaxes(title_text=units[column], row=row, col=1)
+    for row, (column, _, axis) in enumerate(_PANELS, 1):
+        charts.update_yaxes(title_text=axis or schema.FIELD[column]["unit"], row=row, col=1)
     charts.update_yaxes(type="category", categoryorder="array", categoryarray=[label for *_, label in sorted(light_rows, reverse=True)],
                         row=len(_PANELS) + 1, col=1)
     charts.update_xaxes(type="date" if utc else "linear", showticklabels=True)
@@ -329,7 +327,7 @@ def write_page(out, sources, frames, left_out):
     runs = []
     for info, frame in zip(sources, frames):
         for number, records in frame.groupby("run", sort=True):
-            runs.append(_Run(info["name"], number, len(info["entries"]), records, info["entries"][number]))
+            runs.append(_Run(info["name"], number, len(info["entries"]), records))
     total = sum(len(r.records) * (len(_PANELS) + 2) for r in runs)  # the path, the panels, the brake
     budget = _Budget(total)
     figures = [_run_figures(run, budget) for run in runs]
