@@ -236,3 +236,17 @@ class StudyTest(ScratchTest):
         for column, text in texts.items():
             self.assertEqual(got[column], text, column)
         self.assertEqual(frame.loc[frame["line"] > 2, "line"].min(), 3 + sum(t.count("\n") for t in texts.values()))
+
+    def test_a_real_drive_is_on_the_clocks_read_around_it(self):
+        import time
+        before, before_monotonic = pd.Timestamp.now(tz="UTC"), time.monotonic()
+        (log,) = run_drive(HOSTILE_DRIVE, self.folder)
+        after, after_monotonic = pd.Timestamp.now(tz="UTC"), time.monotonic()
+        if not log.with_suffix(".json").exists():
+            self.skipTest("this vxhost writes no metadata file")
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", velomark_log.MetadataWarning)  # the plug-in's metadata agrees
+            frame = velomark_log.load(log)
+        self.assertTrue(before <= frame["utc"].min() and frame["utc"].max() <= after, (before, frame["utc"].min(), after))
+        self.assertTrue(before_monotonic <= frame["monotonic"].min() <= frame["monotonic"].max() <= after_monotonic)
+        self.assertEqual(velomark_log.check_file(log).faults, [])

@@ -60,39 +60,46 @@ def timed(command):
     return time.perf_counter() - start
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def against_read_csv(name, command_of, doc):
+    """The benchmark of one side, command_of(log, records) run as a whole process, against the
+    plain typed read_csv of the same made file, in rounds that alternate which goes first."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--keep", metavar="FILE")
     args = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="velomark-check-bench-")
+    folder = tempfile.mkdtemp(prefix=f"velomark-{name}-bench-")
     log = pathlib.Path(args.keep or os.path.join(folder, "Log_million.csv"))
     make_log(log, args.records)
-    check = [sys.executable, str(ROOT / "tools" / "velomark-log"), "check", str(log)]
+    side = command_of(log, args.records)
     read = [sys.executable, "-c", READ_CSV, str(schema.SCHEMA_PATH), str(log), str(args.records)]
-    ratios, checks, reads = [], [], []
+    ratios, sides, reads = [], [], []
     try:
         for round_number in range(args.rounds):
             # Alternate which side goes first, so drift of the machine falls on both.
-            pair = (check, read) if round_number % 2 == 0 else (read, check)
+            pair = (side, read) if round_number % 2 == 0 else (read, side)
             first, second = timed(pair[0]), timed(pair[1])
-            c, r = (first, second) if pair[0] is check else (second, first)
-            checks.append(c)
+            c, r = (first, second) if pair[0] is side else (second, first)
+            sides.append(c)
             reads.append(r)
             ratios.append(c / r)
-            print(f"round {round_number + 1}: check {c:.2f} s, read_csv {r:.2f} s, ratio {c / r:.2f}", flush=True)
+            print(f"round {round_number + 1}: {name} {c:.2f} s, read_csv {r:.2f} s, ratio {c / r:.3f}", flush=True)
     finally:
         if not args.keep:
             log.unlink()
             os.rmdir(folder)
     print(json.dumps({
         "records": args.records,
-        "check_seconds_median": round(statistics.median(checks), 3),
+        f"{name}_seconds_median": round(statistics.median(sides), 3),
         "read_csv_seconds_median": round(statistics.median(reads), 3),
         "ratio_median": round(statistics.median(ratios), 3),
         "ratio_min": round(min(ratios), 3), "ratio_max": round(max(ratios), 3),
     }))
+
+
+def main():
+    against_read_csv("check", lambda log, records: [sys.executable, str(ROOT / "tools" / "velomark-log"), "check",
+                                                    str(log)], __doc__)
 
 
 if __name__ == "__main__":

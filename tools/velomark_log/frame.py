@@ -225,8 +225,12 @@ def _records(path, errors, encoding, progress):
         if errors == "raise":
             raise LogFormatError(_fault_message(path, faults))
         warnings.warn(_fault_message(path, faults) + "; those lines are left out", stacklevel=4)
-    frame = _parse("\n".join(texts) + "\n", skip_header=False) if texts else \
-        pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS})
+    if not texts:
+        frame = pd.DataFrame({n: pd.Series(dtype=_DTYPES[n]) for n in schema.COLUMNS})
+    elif not faults:  # every line is the header, a record or empty: the file's own text reads as it is
+        frame = _parse(text.text, True, text.data)
+    else:
+        frame = _parse("\n".join(texts) + "\n", skip_header=False)
     frame["run"] = np.asarray(runs, dtype="int32")
     frame["line"] = np.asarray(numbers, dtype="int64")
     return frame, scanner.report
@@ -261,12 +265,17 @@ def _times(frame, path, name, report, problems):
 
 def _with_keys(frames, keys):
     """One frame of the files' frames, with each file's keys repeated over its records."""
-    frame = pd.concat(frames, ignore_index=True) if len(frames) > 1 else frames[0].reset_index(drop=True)
+    if len(frames) > 1:
+        frame = pd.concat(frames, ignore_index=True)
+    else:
+        frame = frames[0]
+        frame.index = pd.RangeIndex(len(frame))
     owner = np.repeat(np.arange(len(frames)), [len(f) for f in frames])
-    for column, values in zip(("file", "session", "startRoad", "driverIndex"), zip(*keys)):
+    # Inserted in place before run: no copy of the 59 columns.
+    for at, (column, values) in enumerate(zip(("file", "session", "startRoad", "driverIndex"), zip(*keys))):
         picked = np.asarray(values + (None,), dtype=object)[owner]
-        frame[column] = pd.array(picked, dtype="Int32" if column == "driverIndex" else "string")
-    frame = frame[schema.COLUMNS + KEYS]
+        frame.insert(len(schema.COLUMNS) + at, column,
+                     pd.array(picked, dtype="Int32" if column == "driverIndex" else "string"))
     frame.index.name = "record"
     return frame
 

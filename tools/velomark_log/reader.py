@@ -66,6 +66,18 @@ def read_text(path, encoding=None):
     raise AssertionError("Latin-1 reads any byte")
 
 
+def _quoted_end(text, i):
+    """Where a quoted field whose text starts at i ends: just after its closing quote (a lone
+    double quote; two stand for one inside), or -1 while it is still open."""
+    while True:
+        close = text.find('"', i)
+        if close < 0:
+            return -1
+        if not text.startswith('"', close + 1):
+            return close + 1
+        i = close + 2
+
+
 def split_fields(text):
     """The fields of one record text as written, quotes included. A field that starts with a double
     quote is quoted text, which ends at the next lone double quote (and then at the next comma);
@@ -77,17 +89,10 @@ def split_fields(text):
     while True:
         start = i
         if i < n and text[i] == '"':
-            i += 1
-            while True:
-                close = text.find('"', i)
-                if close < 0:
-                    fields.append(text[start:])
-                    return fields, False
-                if text.startswith('"', close + 1):
-                    i = close + 2
-                    continue
-                i = close + 1
-                break
+            i = _quoted_end(text, i + 1)
+            if i < 0:
+                fields.append(text[start:])
+                return fields, False
         comma = text.find(",", i)
         if comma < 0:
             fields.append(text[start:])
@@ -105,15 +110,9 @@ def _ends_open(text, quoted):
         quoted, i = True, 1
     while True:
         if quoted:
-            while True:
-                close = text.find('"', i)
-                if close < 0:
-                    return True
-                if text.startswith('"', close + 1):
-                    i = close + 2
-                    continue
-                i = close + 1
-                break
+            i = _quoted_end(text, i)
+            if i < 0:
+                return True
         comma = text.find(",", i)
         if comma < 0:
             return False
