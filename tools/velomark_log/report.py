@@ -23,9 +23,9 @@ PAGE_SIZE_LIMIT = 25 << 20
 MIN_BUCKETS = 64          # a thinned line keeps at least this many buckets
 LIGHT_INSTANCES = 6       # instances given rows of lights: the user's car first
 PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
-USER_COLOUR, OTHER_COLOUR = "#1f6fd1", "#9a9a9a"
-# Without a known user's car the first instances get colours of their own, the rest grey.
-PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2", "#17becf"]
+# Without a known user's car the first instances get colours of their own (none the user's red),
+# the rest grey.
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#17becf", "#bcbd22"]
 _PANELS = [  # (column, title, axis title: the schema's unit when None) of the time charts, top to bottom
     ("speedInKmPerHour", "speed", None),
     ("throttle", "throttle (solid) and brake (dotted)", "pedal (0 to 1)"),
@@ -162,6 +162,8 @@ def _lights_intervals(times, states):
 def _run_figures(run, budget):
     """The two figures of one run as plotly JSON dicts: the paths, and the linked time charts."""
     from plotly.subplots import make_subplots
+
+    from .plot import OTHER_GREY as OTHER_COLOUR, USER_COLOUR  # the picture's colours
     instances, users_car = _instances(run.records)
     utc = run.start is not None
     x_hover = "%{x|%H:%M:%S.%L} UTC" if utc else "Time %{x:.3f} s"
