@@ -128,7 +128,11 @@ class BrowserCase(ScratchTest):
         self.browser.requests()  # what the browser asked for before this page
         self.browser.console_errors()
         self.browser.open(page, READY)
-        fetched = [url for url in self.browser.requests() if not url.startswith(("file://", "data:", "blob:"))]
+        # The page itself is all it loads: nothing from the network, no file beside it. (chrome:
+        # addresses are the browser's own pages, such as the new tab it starts with.)
+        own = f"file://{os.path.abspath(page)}"
+        fetched = [url for url in self.browser.requests()
+                   if url != own and not url.startswith(("data:", "blob:", "chrome:", "about:"))]
         self.assertEqual(fetched, [], "the page fetched something")
         self.assertEqual(self.browser.console_errors(), [])
         charts = self.browser.driver.execute_script(CHARTS_DRAWN)
