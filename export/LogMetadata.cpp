@@ -1,9 +1,10 @@
 #include "export/LogMetadata.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
+#include "export/MetadataJson.h"
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "platform/OsErrors.h"
@@ -17,7 +18,7 @@ namespace LogMetadata {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json::Value;
 
 constexpr char FormatName[] = "velomark-log-metadata";
 constexpr int FormatVersion = 1;
@@ -114,36 +115,47 @@ std::string FileNameOf(std::u16string_view path) {
     return Platform::ToUtf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The shortest text that reads back as the same double, the same on every locale.
+std::string NumberText(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string NumberText(std::int64_t value) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 // The metadata read back, when it is one of ours; nothing for anything else, which is left alone.
-std::optional<Json> Ours(const std::string& text) {
-    Json document = Json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
-    const auto format = document.find("format");
-    const auto version = document.find("formatVersion");
-    const auto runs = document.find("runs");
-    if (format == document.end() || *format != FormatName || version == document.end() || *version != FormatVersion ||
-        runs == document.end() || !runs->is_array())
+std::optional<Value> Ours(const std::string& text) {
+    std::optional<Value> document = Json::Parse(text);
+    if (!document || document->kind != Value::Kind::Object) return std::nullopt;
+    const Value* format = document->Find("format");
+    const Value* version = document->Find("formatVersion");
+    const Value* runs = document->Find("runs");
+    if (!format || !format->IsString(FormatName) || !version || version->kind != Value::Kind::Number ||
+        version->text != NumberText(std::int64_t{FormatVersion}) || !runs || runs->kind != Value::Kind::Array)
         return std::nullopt;
     return document;
 }
 
-Json NewDocument(const RunStart& start) {
+Value NewDocument(const RunStart& start) {
     using namespace VelomarkPluginMain;
-    Json document;
-    document["format"] = FormatName;
-    document["formatVersion"] = FormatVersion;
-    document["plugin"] = {{"title", Platform::ToUtf8(PluginTitle)},
-                          {"version", Platform::ToUtf8(PluginVersion)},
-                          {"vendor", Platform::ToUtf8(PluginVendor)}};
-    document["csv"] = FileNameOf(start.csvPath);
-    document["road"] = Platform::ToUtf8(start.road);
-    document["driverIndex"] = start.driverIndex;
-    document["session"] = Platform::ToUtf8(start.session);
-    document["runs"] = Json::array();
+    Value plugin = Json::Object();
+    plugin.Set("title", Json::String(Platform::ToUtf8(PluginTitle)));
+    plugin.Set("version", Json::String(Platform::ToUtf8(PluginVersion)));
+    plugin.Set("vendor", Json::String(Platform::ToUtf8(PluginVendor)));
+    Value document = Json::Object();
+    document.Set("format", Json::String(FormatName));
+    document.Set("formatVersion", Json::Number(NumberText(std::int64_t{FormatVersion})));
+    document.Set("plugin", std::move(plugin));
+    document.Set("csv", Json::String(FileNameOf(start.csvPath)));
+    document.Set("road", Json::String(Platform::ToUtf8(start.road)));
+    document.Set("driverIndex", Json::Number(NumberText(std::int64_t{start.driverIndex})));
+    document.Set("session", Json::String(Platform::ToUtf8(start.session)));
+    document.Set("runs", Json::Array());
     return document;
 }
-
-std::string Text(const Json& document) { return document.dump(2) + '\n'; }
 
 }  // namespace
 
@@ -160,21 +172,21 @@ void Sidecar::RunStarted(const RunStart& start) noexcept {
         const std::optional<std::int64_t> startLine = NextLine(start.csvPath);
         if (!startLine) return;
         ListedRun run{MetadataFileName(start.csvPath), IsoTime(startUtc, 0, true),
-                      static_cast<double>(start.startCounter) / static_cast<double>(start.frequency),
+                      NumberText(static_cast<double>(start.startCounter) / static_cast<double>(start.frequency)),
                       start.startCounter, start.frequency};
         const int offset = Platform::UtcOffsetSeconds(startUtc / 1'000'000);
-        Json entry;
-        entry["startUtc"] = run.startUtc;
-        entry["startLocal"] = IsoTime(startUtc, offset, false);
-        entry["monotonicStart"] = run.monotonicStart;
-        entry["counterFrequency"] = start.frequency;
-        entry["startLine"] = *startLine;
+        Value entry = Json::Object();
+        entry.Set("startUtc", Json::String(run.startUtc));
+        entry.Set("startLocal", Json::String(IsoTime(startUtc, offset, false)));
+        entry.Set("monotonicStart", Json::Number(run.monotonicStart));
+        entry.Set("counterFrequency", Json::Number(NumberText(start.frequency)));
+        entry.Set("startLine", Json::Number(NumberText(*startLine)));
         bool listed = false;
         const int error = Platform::ReplaceFile(run.metadataPath, [&](const std::optional<std::string>& current) {
-            std::optional<Json> document = current ? Ours(*current) : NewDocument(start);
+            std::optional<Value> document = current ? Ours(*current) : NewDocument(start);
             if (!document) return std::optional<std::string>();
-            (*document)["runs"].push_back(entry);
-            std::optional<std::string> text = Text(*document);
+            document->Find("runs")->items.push_back(entry);
+            std::optional<std::string> text = Json::Text(*document);
             listed = true;
             return text;
         });
@@ -194,18 +206,20 @@ void Sidecar::RunStopped() noexcept {
             static_cast<double>(pair.counter - run.startCounter) / static_cast<double>(run.frequency);
         const std::string stopUtc = IsoTime(UtcMicrosecondsAt(pair, pair.counter, run.frequency), 0, true);
         static_cast<void>(Platform::ReplaceFile(run.metadataPath, [&](const std::optional<std::string>& current) {
-            std::optional<Json> document = current ? Ours(*current) : std::nullopt;
+            std::optional<Value> document = current ? Ours(*current) : std::nullopt;
             if (!document) return std::optional<std::string>();
-            for (Json& entry : (*document)["runs"]) {
-                if (!entry.is_object() || entry.contains("stopUtc")) continue;
-                const auto utc = entry.find("startUtc");
-                const auto monotonic = entry.find("monotonicStart");
-                if (utc == entry.end() || monotonic == entry.end() || !monotonic->is_number() ||
-                    *utc != run.startUtc || monotonic->get<double>() != run.monotonicStart)
+            // The run is the one with its start and no stop yet; another host's run differs in its
+            // start on the counter or on UTC.
+            for (Value& entry : document->Find("runs")->items) {
+                if (entry.kind != Value::Kind::Object || entry.Find("stopUtc")) continue;
+                const Value* utc = entry.Find("startUtc");
+                const Value* monotonic = entry.Find("monotonicStart");
+                if (!utc || !utc->IsString(run.startUtc) || !monotonic || monotonic->kind != Value::Kind::Number ||
+                    monotonic->text != run.monotonicStart)
                     continue;
-                entry["stopUtc"] = stopUtc;
-                entry["stopTime"] = stopTime;
-                return std::optional<std::string>(Text(*document));
+                entry.Set("stopUtc", Json::String(stopUtc));
+                entry.Set("stopTime", Json::Number(NumberText(stopTime)));
+                return std::optional<std::string>(Json::Text(*document));
             }
             return std::optional<std::string>();
         }));

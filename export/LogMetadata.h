@@ -41,7 +41,7 @@ private:
     struct ListedRun {
         std::u16string metadataPath;
         std::string startUtc;
-        double monotonicStart;
+        std::string monotonicStart;  // its text in the file
         std::int64_t startCounter;
         std::int64_t frequency;
     };

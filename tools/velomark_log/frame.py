@@ -13,7 +13,7 @@ import pandas as pd
 
 from . import metadata, schema
 from .check import Scanner
-from .echo import escaped, shown
+from .echo import escaped
 from .reader import read_text
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road

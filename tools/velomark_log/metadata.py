@@ -5,8 +5,6 @@ import json
 import pathlib
 import re
 
-import pandas as pd
-
 from . import schema
 from .echo import shown
 
@@ -24,9 +22,6 @@ class Metadata:
     @property
     def runs(self):
         return self.data["runs"]
-
-    def start_utc(self, run):
-        return pd.Timestamp(self.runs[run - 1]["startUtc"])
 
 
 def path_of(csv_path):

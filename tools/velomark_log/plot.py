@@ -62,17 +62,16 @@ def _draw(axes, frame, on_utc):
                                                            and users_car is not None else "")
         time = _time_of(records, on_utc)
         # Each run as its own line: the time line has a gap between runs, not a stroke across it.
-        for _, run in records.groupby(["file", "run"], sort=False):
+        for first, (_, run) in enumerate(records.groupby(["file", "run"], sort=False)):
             run_time = _time_of(run, on_utc)
             paths.plot(run["position X"], run["position Y"], color=colour, linewidth=width, zorder=order,
-                       label=label if listed else None)
+                       label=label if listed and first == 0 else None)  # one legend entry per instance
             lane.plot(run_time, run["offsetFromLaneCenter"], color=colour, linewidth=width, zorder=order)
             speed.plot(run_time, run["speedInKmPerHour"], color=colour, linewidth=width, zorder=order)
             if listed:
                 pedals.plot(run_time, run["throttle"], color=colour, linewidth=width, zorder=order)
                 pedals.plot(run_time, run["brake"], color=colour, linewidth=width, linestyle="--", zorder=order)
-            listed = False  # one legend entry per instance
-        if _style(number, ident, users_car, len(groups))[3]:
+        if listed:
             for name in schema.LIGHT_NAMES:
                 on = records["lightState"].map(lambda lit, name=name: name in lit).to_numpy()
                 if on.any():
@@ -107,8 +106,10 @@ def _draw(axes, frame, on_utc):
             axis.set_ylabel(unit)
         axis.set_xlabel("UTC" if on_utc else "Time (s since logging was switched on)")
         axis.grid(alpha=0.3)
-        if on_utc:
-            axis.xaxis.set_major_formatter(mdates.DateFormatter("%H:%M:%S"))
+        if on_utc:  # ticks as fine as the span needs: a drive of seconds or of an hour
+            locator = mdates.AutoDateLocator()
+            axis.xaxis.set_major_locator(locator)
+            axis.xaxis.set_major_formatter(mdates.ConciseDateFormatter(locator))
     paths.grid(alpha=0.3)
     speed.set_ylim(bottom=0)
     pedals.set_ylim(-0.05, 1.05)
