@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the plug-in and the reference host, then runs the demo drive through the plug-in at the
 # pace of the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging
-# has a file of its own in data/Log. Ends with the files of this run, their check summary and a
-# plot of them beside the logs (data/Log/demo_<time>.png). The first run also builds (about 40 to
-# 90 s, depending on the machine); later runs rebuild only what changed.
+# has a file of its own in data/Log. Ends with the files of this run, their check summary, a
+# plot of them beside the logs (data/Log/demo_<time>.png) and the drive's report to open in a
+# browser (data/Log/demo_<time>.html). The first run also builds (about 40 to 90 s, depending on
+# the machine); later runs rebuild only what changed.
 #   scripts/demo.sh            build with as many parallel jobs as there are cores
 #   scripts/demo.sh -j N       at most N parallel jobs in the build
 set -euo pipefail
@@ -44,5 +45,6 @@ printf '  %s\n' "${files[@]}"
 echo
 echo "tools/velomark-log check:"
 tools/velomark-log check "${files[@]}"
-plot="$log/demo_$(date +%Y%m%d%H%M%S).png"
-tools/velomark-log plot "${files[@]}" -o "$plot"
+stamp=$(date +%Y%m%d%H%M%S)
+tools/velomark-log plot "${files[@]}" -o "$log/demo_$stamp.png"
+tools/velomark-log report "${files[@]}" -o "$log/demo_$stamp.html"

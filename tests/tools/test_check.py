@@ -187,8 +187,12 @@ class CheckMetadataAndHostileFilesTest(HostileDriveLog):
                 dict(metadata_for(path, [2])["runs"][0], startUtc="2030-01-01T08:00:00.000000")]}, 1, ["startUtc"]),
             ("one run listed of two", metadata_for(path, [2]), 1,
              [f"Time falls back at line {second} inside its run 1 (from line 2)"]),
-            ("a run where Time does not fall back", metadata_for(path, [2, 9, second]), 1,
-             ["its run 2 starts at line 9, where Time does not fall back"]),
+            # A run may begin where Time does not fall back (its first report came late): its
+            # startLine numbers the runs.
+            ("a run where Time does not fall back", metadata_for(path, [2, 9, second]), 0,
+             ["3 logging runs (run 1 from line 2, 6 records", "run 2 from line 9, 24 records", f"run 3 from line {second}, 6"]),
+            ("records before the first run", metadata_for(path, [5, second]), 1,
+             ["records from line 2, before its first run's startLine 5"]),
             ("a run after the file's end", metadata_for(path, [2, second, second + 50]), 1,
              [f"run 3 starts at line {second + 50}, after the file's"]),
             ("another file's", metadata_for(path, [2, second], csv="Log_other.csv"), 1, ["csv names 'Log_other.csv', not this file"]),
@@ -203,7 +207,7 @@ class CheckMetadataAndHostileFilesTest(HostileDriveLog):
                 self.assertEqual((status, err), (wanted_status, ""), out)
                 for message in messages:
                     self.assertIn(message, out)
-                if not messages:
+                if wanted_status == 0 and data is not None:
                     self.assertNotIn("metadata", out)
                     self.assertNotIn("warning", out)
 

@@ -33,7 +33,7 @@ class InstallTest(ScratchTest):
         done = subprocess.run([command, "--help"], capture_output=True, text=True, cwd=self.folder)
         self.assertEqual(done.returncode, 0, done.stderr)
         commands = cli.parser()._subparsers._group_actions[0].choices
-        self.assertEqual(set(commands), {"check", "summary", "package", "plot", "to-replay"})
+        self.assertEqual(set(commands), {"check", "summary", "package", "plot", "report", "to-replay"})
         for name in commands:
             self.assertIn(name, done.stdout)
         done = subprocess.run([command, "--version"], capture_output=True, text=True)

@@ -55,10 +55,12 @@ class RecipesTest(ScratchTest):
         quoted = self.log.parent / QUOTED
         write_lines(quoted, lines[:4] + [record] + lines[5:] + lines[1:8])  # a second run from the last line + 1
         quoted.with_suffix(".json").write_text(json.dumps(metadata(QUOTED, [
-            ("2030-01-01T08:00:00.123456Z", 2), ("2030-01-01T08:01:00.000001Z", len(lines) + 1)])), encoding="utf-8")
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", velomark_log.MetadataWarning)
+            ("2030-01-01T08:00:00.123456Z", 2),  # the second run after the quoted text's line breaks
+            ("2030-01-01T08:01:00.000001Z", len(lines) + 1 + record.count("\n"))])), encoding="utf-8")
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always", velomark_log.MetadataWarning)
             self.expected = velomark_log.load(self.log.parent)
+        self.assertNotIn(QUOTED, " ".join(str(w.message) for w in caught), "its metadata agrees with it")
         for part in ("tools", "docs"):
             os.symlink(ROOT / part, self.folder / part)
 

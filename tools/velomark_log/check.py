@@ -1,5 +1,6 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
+import bisect
 import pathlib
 
 from . import schema
@@ -36,6 +37,7 @@ class Report:
         self.path, self.encoding = path, None
         self.lines = self.records = self.empty_lines = 0
         self.runs, self.instances, self.faults, self.warnings = [], {}, [], []
+        self.time_falls = []  # lines where Time falls back inside a run the metadata lists
 
     @property
     def ok(self):
@@ -137,8 +139,11 @@ class Scanner:
     """Reads one file and sorts its lines: report.faults collects what is wrong; records() yields
     each sound record as (line number, text, run number)."""
 
-    def __init__(self, path, encoding=None, progress=False, text=None):
+    def __init__(self, path, encoding=None, progress=False, text=None, starts=None):
+        """starts: the metadata's startLine of each run, which then numbers the runs; without
+        them a run begins where Time falls back."""
         self.report = Report(str(path))
+        self._starts = starts
         text = text or read_text(path, encoding)  # raises Unreadable
         self.report.encoding = text.encoding
         if text.bom:
@@ -155,7 +160,7 @@ class Scanner:
         self.report.faults.append(Fault(line, message))
 
     def records(self):
-        report, record = self.report, schema.RECORD.fullmatch
+        report, record, starts = self.report, schema.RECORD.fullmatch, self._starts
         last_time, run, file_break = None, None, None
         for line in self._lines:
             report.lines = line.number
@@ -188,10 +193,13 @@ class Scanner:
             else:
                 time, _, ident, _ = text.split(",", 3)
             time = float(time)
-            if last_time is None or time < last_time:
-                run = Run(len(report.runs) + 1, line.number)
+            number = bisect.bisect_right(starts, line.number) if starts else None
+            if run is None or (run.number != number if starts else time < last_time):
+                run = Run(number if starts else len(report.runs) + 1, line.number)
                 run.first_time = time
                 report.runs.append(run)
+            elif time < last_time:  # inside a run its metadata lists
+                report.time_falls.append(line.number)
             last_time = run.last_time = time
             run.last_line = line.number
             run.records += 1
@@ -203,13 +211,14 @@ class Scanner:
 
 
 def check_file(path, encoding=None, progress=False):
-    """The report of one file, its metadata file included; raises Unreadable when it cannot be read."""
+    """The report of one file, its metadata file included; raises Unreadable when it cannot be read.
+    A valid metadata file numbers the runs by its startLine values."""
     from . import metadata
-    scanner = Scanner(path, encoding, progress)
+    meta, problems = metadata.read(path)
+    scanner = Scanner(path, encoding, progress, starts=metadata.starts(meta))
     for _ in scanner.records():
         pass
     report = scanner.report
-    meta, problems = metadata.read(path)
     if meta is None and not problems:
         report.warnings.append(Fault(None, f"no metadata file {metadata.path_of(path).name}: its records have no UTC"))
     elif meta is not None:

@@ -1,4 +1,4 @@
-"""The command line: velomark-log check | summary | package | plot | to-replay."""
+"""The command line: velomark-log check | summary | package | plot | report | to-replay."""
 import argparse
 import pathlib
 import sys
@@ -223,7 +223,10 @@ def parser():
     replay.add_argument("-o", "--output", required=True, metavar="OUT.jsonl")
     replay.set_defaults(handler=_to_replay)
 
-    for sub in (check, summary, plot, replay):
+    from .report import add_parser as add_report
+    report = add_report(commands)
+
+    for sub in (check, summary, plot, replay, report):
         sub.add_argument("--encoding", metavar="NAME",
                          help="the files' text encoding (default: UTF-8 when valid, else code page 1252)")
     return top

@@ -184,12 +184,23 @@ class _Runs:
         def __init__(self, number, first_line, last_line):
             self.number, self.first_line, self.last_line = number, first_line, last_line
 
-    def __init__(self, line_count, numbers, runs):
-        self.lines = line_count
+    def __init__(self, line_count, numbers, runs, time_falls):
+        self.lines, self.time_falls = line_count, time_falls
         edges = np.flatnonzero(np.diff(runs)) + 1
         starts, ends = np.r_[0, edges], np.r_[edges, len(runs)] - 1
         self.runs = [self.Run(int(runs[s]), int(numbers[s]), int(numbers[e])) for s, e in zip(starts, ends)] \
             if len(runs) else []
+
+
+def _run_numbers(time, numbers, starts):
+    """Each record's run, and the lines where Time falls back inside a run: the runs by the
+    metadata's startLine values when given, else each from where Time falls back."""
+    falls = np.r_[False, time[1:] < time[:-1]]
+    if starts is None:
+        return falls.cumsum().astype("int32") + 1, []
+    runs = np.searchsorted(np.asarray(starts), numbers, side="right").astype("int32")
+    inside = falls & np.r_[False, runs[1:] == runs[:-1]]
+    return runs, numbers[inside].tolist()
 
 
 def _fault_message(path, faults):
@@ -198,8 +209,9 @@ def _fault_message(path, faults):
             f"`velomark-log check` lists them")
 
 
-def _records(path, errors, encoding, progress):
-    """The file's records as a frame with `run` and `line`, and a report of its runs."""
+def _records(path, errors, encoding, progress, starts):
+    """The file's records as a frame with `run` and `line`, and a report of its runs, numbered by
+    starts (the metadata's startLine values) when given."""
     text = read_text(path, encoding)
     quick = _one_line_records(text)
     if quick is not None:
@@ -210,11 +222,10 @@ def _records(path, errors, encoding, progress):
             frame = None
         numbers = soundness.numbers()
         if numbers is not None and frame is not None and len(frame) == len(numbers):
-            time = frame["Time"].to_numpy()
-            runs = (np.r_[False, time[1:] < time[:-1]]).cumsum().astype("int32") + 1
+            runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, starts)
             frame["run"], frame["line"] = runs, numbers
-            return frame, _Runs(line_count, numbers, runs)
-    scanner = Scanner(path, encoding, progress, text=text)
+            return frame, _Runs(line_count, numbers, runs, time_falls)
+    scanner = Scanner(path, encoding, progress, text=text, starts=starts)
     texts, numbers, runs = [], [], []
     for number, record, run in scanner.records():
         texts.append(record)
@@ -236,17 +247,18 @@ def _records(path, errors, encoding, progress):
     return frame, scanner.report
 
 
-def _times(frame, path, name, report, problems):
+def _times(frame, path, name, meta, invalid, report, problems):
     """Adds utc and monotonic; returns the file's session, road and driver index. Notes in problems
     why a file's records have no UTC."""
-    meta, invalid = metadata.read(path)
     entries = None
     if meta is None:
         problems.append((name, invalid[0] if invalid else "no metadata file"))
     else:
-        entries = metadata.runs_of(meta, report)
-        if entries is None:
-            problems.append((name, metadata.run_problems(meta, path.name, report)[0]))
+        disagreeing = metadata.run_problems(meta, path.name, report)
+        if disagreeing:
+            problems.append((name, disagreeing[0]))
+        else:
+            entries = dict(enumerate(meta.runs, 1))
     time = frame["Time"].to_numpy()
     if entries:
         runs = pd.Series(frame["run"].to_numpy())
@@ -317,7 +329,8 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     session, startRoad, driverIndex
                 the session, road and driver index of the run that made the file (from its
                 metadata file, else from the file name)
-    run         the logging run in its file, from 1, as `check` numbers them (Time falls back)
+    run         the logging run in its file, from 1, as `check` numbers them: by the metadata's
+                startLine values, else where Time falls back
     line        the record's line number in its file
     utc         the record's time in UTC (tz-aware): its run's startUtc + Time
     monotonic   seconds on the machine's monotonic clock: its run's monotonicStart + Time
@@ -332,8 +345,9 @@ def load(*paths, errors="raise", encoding=None, progress=False):
         raise TypeError("load() needs at least one file or folder")
     problems, frames, keys = [], [], []
     for path, name in _named_files(paths):
-        frame, report = _records(path, errors, encoding, progress)
-        keys.append((name,) + _times(_typed(frame), path, name, report, problems))
+        meta, invalid = metadata.read(path)
+        frame, report = _records(path, errors, encoding, progress, metadata.starts(meta))
+        keys.append((name,) + _times(_typed(frame), path, name, meta, invalid, report, problems))
         frames.append(frame)
     if problems:
         listed = "; ".join(f"{escaped(name)} ({reason})" for name, reason in problems[:5])

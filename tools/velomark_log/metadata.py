@@ -1,6 +1,7 @@
 """The metadata file beside a log (X.json beside X.csv): read it, hold it to its shape (the schema
 docs/velomark-log-metadata.schema.json when it is at hand, else the same rules written out here),
 and compare its logging runs with the runs found in the CSV file."""
+import bisect
 import json
 import pathlib
 import re
@@ -129,40 +130,30 @@ def read(csv_path):
     return (None, [f"{path.name}: {p}" for p in problems]) if problems else (Metadata(path, data), [])
 
 
+def starts(metadata):
+    """The startLine of each run of a valid metadata file, or None."""
+    return [run["startLine"] for run in metadata.runs] if metadata is not None else None
+
+
 def run_problems(metadata, csv_name, report):
-    """Where the metadata disagrees with the file: its name, and its runs against the runs found
-    where Time falls back (each run's first record at or after its startLine, before the next's)."""
+    """Where the metadata disagrees with the file, whose runs the report numbers by the metadata's
+    startLine values: its name, a run starting after the file's end, records before its first run,
+    Time falling back inside one of its runs (a run it does not list)."""
     name = metadata.path.name
     problems = []
     if metadata.data["csv"] != csv_name:
         problems.append(f"{name}: csv names {shown(metadata.data['csv'])}, not this file")
-    starts = [run["startLine"] for run in metadata.runs]
-    end = report.lines + 1
-    for number, line in enumerate(starts, 1):
-        if line > end:
+    lines = starts(metadata)
+    for number, line in enumerate(lines, 1):
+        if line > report.lines + 1:
             problems.append(f"{name}: run {number} starts at line {line}, after the file's {report.lines} lines")
-    owner = {}
-    for run in report.runs:
-        holding = [n for n, line in enumerate(starts, 1) if line <= run.first_line]
-        if not holding:
-            problems.append(f"{name}: records at line {run.first_line}, before its first run's startLine {starts[0]}")
-            continue
-        number = holding[-1]
-        if number in owner:
-            problems.append(f"{name}: Time falls back at line {run.first_line} inside its run {number} "
-                            f"(from line {starts[number - 1]}): a logging run it does not list")
-        owner.setdefault(number, run)
-    for number, line in enumerate(starts, 1):
-        if number not in owner and any(run.first_line < line <= run.last_line for run in report.runs):
-            problems.append(f"{name}: its run {number} starts at line {line}, where Time does not fall back")
+    if report.runs and report.runs[0].number == 0:
+        problems.append(f"{name}: records from line {report.runs[0].first_line}, before its first run's "
+                        f"startLine {lines[0]}")
+    for line in report.time_falls[:3]:
+        number = bisect.bisect_right(lines, line)
+        problems.append(f"{name}: Time falls back at line {line} inside its run {number} (from line "
+                        f"{lines[number - 1]}): a logging run it does not list")
+    if len(report.time_falls) > 3:
+        problems.append(f"{name}: and {len(report.time_falls) - 3} more such lines")
     return problems
-
-
-def runs_of(metadata, report):
-    """The metadata's run entry of each run the file holds (by check's run numbers), or None when
-    they do not agree."""
-    if run_problems(metadata, metadata.data["csv"], report):
-        return None
-    starts = [run["startLine"] for run in metadata.runs]
-    return {run.number: metadata.runs[[n for n, line in enumerate(starts) if line <= run.first_line][-1]]
-            for run in report.runs}

@@ -1,0 +1,459 @@
+"""report: a drive as one self-contained HTML page to open in a browser: a header from the metadata
+files, a table per logging run and instance, and per logging run the paths on the road plane and
+linked time charts (speed, pedals, steering, lateral position in the lane, lights) that zoom and
+pan together. Lines are thinned for display so that a long drive stays small and quick to open."""
+import argparse
+import datetime
+import html
+import json
+import pathlib
+import sys
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import schema
+from .echo import escaped
+
+# Points drawn in all the lines of one page. With the inlined plotly.js (some 8.7 MB) a page stays
+# well under PAGE_SIZE_LIMIT bytes whatever the drive; tests hold a million-record drive to it.
+POINT_BUDGET = 400_000
+PAGE_SIZE_LIMIT = 25 << 20
+MIN_BUCKETS = 64          # a thinned line keeps at least this many buckets
+LIGHT_INSTANCES = 6       # instances given rows of lights: the user's car first
+PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
+# Without a known user's car the first instances get colours of their own (none the user's red),
+# the rest grey.
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#17becf", "#bcbd22"]
+_PANELS = [  # (column, title, axis title: the schema's unit when None) of the time charts, top to bottom
+    ("speedInKmPerHour", "speed", None),
+    ("throttle", "throttle (solid) and brake (dotted)", "pedal (0 to 1)"),
+    ("steering", "steering", "the host's unit"),
+    ("offsetFromLaneCenter", "lateral position in the lane (offset from the lane's centre)", None),
+]  # and the lights last
+
+
+def thin(columns, buckets):
+    """The indices of the points to draw of a line whose values are the arrays in columns (equal
+    lengths): the whole line cut into `buckets` runs of consecutive points, and of each run its
+    first and last point and, for every column, the point of its smallest and largest value and the
+    first not-a-number (a gap). So every minimum and maximum of a bucket is drawn: no peak is lost,
+    and with buckets no wider than a pixel the line looks as it would with every point."""
+    n = len(columns[0])
+    if n <= 4 * buckets:
+        return np.arange(n)
+    size = -(-n // buckets)
+    starts = np.arange(0, n, size)
+    keep = [starts, np.minimum(starts + size, n) - 1]
+    rows = len(starts)
+    for values in columns:
+        values = np.asarray(values, dtype="float64")
+        gap = np.isnan(values)
+        padded = np.full(rows * size, np.nan)
+        padded[:n] = values
+        grid = padded.reshape(rows, size)
+        keep.append(starts + np.argmax(np.where(np.isnan(grid), -np.inf, grid), axis=1))
+        keep.append(starts + np.argmin(np.where(np.isnan(grid), np.inf, grid), axis=1))
+        if gap.any():
+            gaps = np.zeros(rows * size, dtype=bool)
+            gaps[:n] = gap
+            gaps = gaps.reshape(rows, size)
+            keep.append((starts + np.argmax(gaps, axis=1))[gaps.any(axis=1)])
+    indices = np.unique(np.concatenate(keep))
+    return indices[indices < n]
+
+
+def _unit(column):
+    unit = schema.FIELD[column].get("unit", "1")
+    return "" if unit == "1" else f" {unit}"
+
+
+def _display(values):
+    """Numbers as the page draws them: not-a-number and the infinities as gaps."""
+    values = np.asarray(values, dtype="float64").copy()
+    values[~np.isfinite(values)] = np.nan
+    return values
+
+
+# --- what goes on the page -----------------------------------------------------------------------
+
+class _Run:
+    """One logging run of one file: its records (a frame of `load`)."""
+
+    def __init__(self, file, number, count, records):
+        self.file, self.number, self.count, self.records = file, number, count, records
+        self.start = records["utc"].iloc[0] - pd.Timedelta(seconds=records["Time"].iloc[0]) \
+            if records["utc"].notna().all() else None
+
+    def times(self, frame):
+        """The x values of the run's time charts: UTC as milliseconds since 1970 (plotly's dates)
+        when load knows it, else Time in seconds."""
+        if self.start is None:
+            return frame["Time"].to_numpy(dtype="float64")
+        return frame["utc"].to_numpy().astype("datetime64[ns]").astype("int64") / 1e6
+
+
+def _entries(meta, frame):
+    """The metadata's entry of each run of the frame: the one whose start is the run's start as
+    load found it (load matches the runs to the metadata's), None without a UTC."""
+    entries = {}
+    for number, records in frame.groupby("run", sort=True):
+        entries[number] = None
+        if meta is None or records["utc"].isna().any():
+            continue
+        start = records["utc"].iloc[0] - pd.Timedelta(seconds=records["Time"].iloc[0])
+        for entry in meta.runs:
+            if abs(pd.Timestamp(entry["startUtc"]) - start) < pd.Timedelta(microseconds=2):
+                entries[number] = entry
+    return entries
+
+
+def _instances(run):
+    """The run's instances, the user's car (the one instance under manual control) first."""
+    from .plot import _instances as found
+    groups, users_car = found(run)
+    return sorted(groups, key=lambda g: users_car is None or g[0] is not users_car), users_car
+
+
+def _name(ident, group):
+    from .plot import _label
+    return _label(ident, group["Model"].iloc[0])
+
+
+class _Budget:
+    """How finely each line is thinned: the page's points shared in proportion to the lines' lengths."""
+
+    def __init__(self, total):
+        self.total, self.drawn = total, 0
+
+    def indices(self, columns):
+        n = len(columns[0])
+        if self.total <= POINT_BUDGET:
+            kept = np.arange(n)
+        else:
+            kept = thin(columns, max(MIN_BUCKETS, int(n * POINT_BUDGET / self.total / 4)))
+        self.drawn += len(kept)
+        return kept
+
+    @property
+    def thinned(self):
+        return self.drawn < self.total
+
+
+def _rounded(values):
+    """Drawn values with at most 6 decimals: the page's numbers stay short."""
+    return [None if v != v else v for v in np.round(values, 6).tolist()]
+
+
+def _lights_intervals(times, states):
+    """For each light that is on, the (start, end) x values of each stretch of records where it is."""
+    result = {}
+    for light in schema.LIGHT_NAMES:
+        on = np.fromiter((light in s for s in states), dtype=bool, count=len(states))
+        if not on.any():
+            continue
+        edges = np.flatnonzero(np.diff(np.concatenate(([False], on, [False])).astype(np.int8)))
+        # A light is on from a record to the instance's next record (to its last, at the end).
+        result[light] = [(times[a], times[min(b, len(times) - 1)]) for a, b in zip(edges[::2], edges[1::2])]
+    return result
+
+
+def _run_figures(run, budget):
+    """The two figures of one run as plotly JSON dicts: the paths, and the linked time charts."""
+    from plotly.subplots import make_subplots
+
+    from .plot import OTHER_GREY as OTHER_COLOUR, USER_COLOUR  # the picture's colours
+    instances, users_car = _instances(run.records)
+    utc = run.start is not None
+    x_hover = "%{x|%H:%M:%S.%L} UTC" if utc else "Time %{x:.3f} s"
+    paths, starts, ends = [], {"x": [], "y": [], "text": []}, {"x": [], "y": [], "text": []}
+    lit = {number: _lights_intervals(run.times(group), group["lightState"].tolist())
+           for number, (_, group) in enumerate(instances[:LIGHT_INSTANCES])}
+    light_count = max(sum(len(on) for on in lit.values()), 2)
+    # A panel is PANEL_HEIGHT pixels high, the lights' one a row of LIGHT_ROW pixels per light.
+    heights = [PANEL_HEIGHT] * len(_PANELS) + [LIGHT_ROW * light_count]
+    charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, row_heights=heights,
+                           vertical_spacing=90 / (sum(heights) + 90 * len(_PANELS)),
+                           subplot_titles=[t for _, t, _ in _PANELS] + ["lights on"])
+    light_rows = []  # (instance number, order, label)
+    # The first instances (the user's car first of all) are drawn last, over the others.
+    for number, (ident, group) in reversed(list(enumerate(instances))):
+        users = users_car is not None and ident is users_car
+        # Names go into the charts escaped: plotly reads tags and entities in texts.
+        name = html.escape(_name(ident, group) + (" (the user's car)" if users else ""), quote=False)
+        own = users or (users_car is None and number < len(PALETTE))  # drawn in a colour of its own
+        colour = USER_COLOUR if users else PALETTE[number] if own else OTHER_COLOUR
+        style = dict(legendgroup=f"instance {number}" if own else "others", showlegend=False, name=name,
+                     line=dict(color=colour, width=2.4 if users else 1.4 if own else 1))
+        x, y = _display(group["position X"]), _display(group["position Y"])
+        kept = budget.indices([x, y])
+        paths.append(dict(type="scatter", mode="lines", x=_rounded(x[kept]), y=_rounded(y[kept]),
+                          hovertemplate="%{fullData.name}<br>X %{x:.2f} m, Y %{y:.2f} m<extra></extra>",
+                          **style))
+        for marks, at in ((starts, 0), (ends, -1)):
+            marks["x"].append(_rounded(x[[at]])[0])
+            marks["y"].append(_rounded(y[[at]])[0])
+            marks["text"].append(name)
+        times = run.times(group)
+        for row, (column, _, _) in enumerate(_PANELS, 1):
+            series = [(column, {})] if column != "throttle" else [("throttle", {}), ("brake", {"dash": "dot"})]
+            for col, dash in series:
+                values = _display(group[col])
+                kept = budget.indices([values])
+                trace = dict(type="scatter", mode="lines", x=_rounded(times[kept]), y=_rounded(values[kept]),
+                             hovertemplate=f"%{{fullData.name}}<br>{x_hover}<br>{col} %{{y:.3f}}{_unit(col)}"
+                                           "<extra></extra>", **style)
+                trace["line"] = dict(trace["line"], **dash)
+                if own and row == 1:
+                    trace["showlegend"] = True
+                charts.add_trace(trace, row=row, col=1)
+        if number in lit:
+            for light, stretches in lit[number].items():
+                label = html.escape(f"{_name(ident, group)}: {light}", quote=False)
+                light_rows.append((number, len(light_rows), label))
+                xs = [v for a, b in stretches for v in (a, b, None)]
+                charts.add_trace(dict(type="scatter", mode="lines", x=xs, y=[label if v is not None else None for v in xs],
+                                      line=dict(color=colour, width=LIGHT_ROW * 0.6), showlegend=False, name=name,
+                                      hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>"),
+                                 row=len(_PANELS) + 1, col=1)
+    if len(instances) > (1 if users_car is not None else len(PALETTE)):
+        charts.add_trace(dict(type="scatter", mode="lines", x=[None], y=[None], name="other cars", legendgroup="others",
+                              line=dict(color=OTHER_COLOUR, width=1), hoverinfo="skip"), row=1, col=1)
+    for marks, symbol, what in ((starts, "circle", "start"), (ends, "square", "end")):
+        paths.append(dict(type="scatter", mode="markers", name=what, x=marks["x"], y=marks["y"], text=marks["text"],
+                          marker=dict(symbol=symbol, size=9, color="white", line=dict(color="black", width=1.5)),
+                          hovertemplate=f"%{{text}}: {what}<br>X %{{x:.2f}} m, Y %{{y:.2f}} m<extra></extra>"))
+    path_layout = dict(height=520, margin=dict(l=60, r=20, t=40, b=50), hovermode="closest",
+                       title=dict(text="paths on the road plane (o start, □ end)", font=dict(size=14)),
+                       xaxis=dict(title="position X (m)"), yaxis=dict(title="position Y (m)", scaleanchor="x", scaleratio=1),
+                       legend=dict(orientation="h"), plot_bgcolor="#fafafa")
+    charts.update_layout(height=sum(heights) + 90 * len(_PANELS) + 90, hovermode="closest",
+                         margin=dict(l=70, r=20, t=40, b=50), legend=dict(orientation="h", y=1.04),
+                         plot_bgcolor="#fafafa")
+    for row, (column, _, axis) in enumerate(_PANELS, 1):
+        charts.update_yaxes(title_text=axis or schema.FIELD[column]["unit"], row=row, col=1)
+    charts.update_yaxes(type="category", categoryorder="array", categoryarray=[label for *_, label in sorted(light_rows, reverse=True)],
+                        row=len(_PANELS) + 1, col=1)
+    charts.update_xaxes(type="date" if utc else "linear", showticklabels=True)
+    charts.update_xaxes(title_text="UTC" if utc else "Time (s since logging was switched on)",
+                        row=len(_PANELS) + 1, col=1)
+    lights_note = (f" (the first {LIGHT_INSTANCES} of {len(instances)} instances)"
+                   if len(instances) > LIGHT_INSTANCES else "")
+    charts.layout.annotations[-1].text = ("lights on" if light_rows else "lights on: none") + lights_note
+    return dict(data=paths, layout=path_layout), json.loads(charts.to_json())
+
+
+# --- the page ------------------------------------------------------------------------------------
+
+_STYLE = """
+body { font-family: system-ui, sans-serif; margin: 1.5em; color: #222; max-width: 1400px; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; } h2 { font-size: 1.2em; margin-top: 2em; border-top: 1px solid #ccc; padding-top: 0.8em; }
+table { border-collapse: collapse; font-size: 0.85em; margin: 0.5em 0; }
+th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: right; white-space: nowrap; }
+th { background: #eee; position: sticky; top: 0; }
+td.text, th.text { text-align: left; }
+.note { background: #fff6d6; border-left: 4px solid #e0b000; padding: 0.4em 0.8em; margin: 0.4em 0; }
+.fault { background: #fde8e8; border-left: 4px solid #c62828; padding: 0.4em 0.8em; margin: 0.4em 0; }
+.run { display: grid; grid-template-columns: 1fr; gap: 0.5em; }
+.scroll { max-height: 24em; max-width: 100%; overflow: auto; display: inline-block; }
+"""
+
+
+def _table(frame, headings=None):
+    """A DataFrame as an HTML table, texts escaped; headings maps a column to its heading and the
+    heading's tooltip."""
+    headings = headings or {}
+
+    def heading(column):
+        text, tip = headings.get(column, (column, ""))
+        kind = ' class="text"' if frame[column].dtype == object else ""
+        return f'<th{kind} title="{html.escape(tip)}">{html.escape(str(text))}</th>'
+    head = "".join(heading(c) for c in frame.columns)
+    rows = []
+    for values in frame.itertuples(index=False):
+        cells = []
+        for value in values:
+            if isinstance(value, float):
+                cells.append(f"<td>{value:.6g}</td>")
+            else:
+                cells.append(f'<td class="text">{html.escape("" if value is None or value is pd.NA else str(value))}</td>')
+        rows.append("<tr>" + "".join(cells) + "</tr>")
+    return f"<table><tr>{head}</tr>{''.join(rows)}</table>"
+
+
+def _summary_table(frames):
+    """The measures of `velomark-log summary`: one row per logging run and instance."""
+    from .measures import LIGHT_MEASURES, MEASURES, summarize
+    table = summarize(pd.concat(frames, ignore_index=True))
+    table["startUtc"] = table["startUtc"].map(lambda t: "" if pd.isna(t) else t.isoformat())
+    table = table.astype({c: object for c in table.columns if str(table[c].dtype) in ("string", "Int32")})
+    described = dict(MEASURES, **{c: ("s", f"seconds with {light} on") for c, light in LIGHT_MEASURES.items()})
+    headings = {c: (f"{c} ({unit})" if unit and unit != "1" else c, what) for c, (unit, what) in described.items()}
+    return _table(table.drop(columns=[c for c in LIGHT_MEASURES if not (table[c] > 0).any()]), headings)
+
+
+def _local(utc, like):
+    """utc in the time zone of the ISO text like (the run's local start)."""
+    return utc.tz_convert(pd.Timestamp(like).tz).isoformat()
+
+
+def _header(sources, frames):
+    rows = []
+    for source, frame in zip(sources, frames):
+        for number, entry in source["entries"].items():
+            stop_utc = entry.get("stopUtc") if entry else None
+            session, road = (frame[k].iloc[0] for k in ("session", "startRoad"))
+            rows.append({"file": source["name"], "session": "unknown" if pd.isna(session) else session,
+                         "road": "unknown" if pd.isna(road) else road, "plug-in": source["plugin"] or "unknown",
+                         "run": f"{number} of {len(source['entries'])}",
+                         "start UTC": entry["startUtc"] if entry else "unknown",
+                         "start local": entry["startLocal"] if entry else "",
+                         "stop UTC": stop_utc or ("not stopped in order" if entry else "unknown"),
+                         "stop local": _local(pd.Timestamp(stop_utc), entry["startLocal"]) if stop_utc else ""})
+    return _table(pd.DataFrame(rows)) if rows else ""
+
+
+def source(name, meta, frame):
+    """What the page tells of one file beside its records: its name, the plug-in's version and each
+    run's metadata entry (None where unknown). meta is the file's metadata (velomark_log.metadata)."""
+    return {"name": name, "plugin": meta.data["plugin"]["version"] if meta else None,
+            "entries": _entries(meta, frame)}
+
+
+def write_page(out, sources, frames, left_out):
+    """Writes the page: frames hold each file's sound records (a frame of `load` each), sources
+    what is told of them (source()), left_out what could not be used. Returns (runs drawn, points
+    drawn, points in the lines)."""
+    from plotly.offline import get_plotlyjs
+    runs = []
+    for info, frame in zip(sources, frames):
+        for number, records in frame.groupby("run", sort=True):
+            runs.append(_Run(info["name"], number, len(info["entries"]), records))
+    total = sum(len(r.records) * (len(_PANELS) + 2) for r in runs)  # the path, the panels, the brake
+    budget = _Budget(total)
+    figures = [_run_figures(run, budget) for run in runs]
+    summary = _summary_table(frames)
+    sessions = sorted({str(v) for f in frames for v in f["session"].dropna().unique()})
+    roads = sorted({str(v) for f in frames for v in f["startRoad"].dropna().unique()})
+    title = "Velomark drive report" + (f": session {', '.join(sessions)}" if sessions else "")
+    parts = [f"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{html.escape(title)}</title>",
+             f"<style>{_STYLE}</style><script>{get_plotlyjs()}</script></head><body>",
+             f"<h1>{html.escape(title)}</h1>",
+             f"<p>Road {html.escape(', '.join(roads) or 'unknown')}; {len(runs)} logging run{'s' if len(runs) != 1 else ''} "
+             f"of {len(sources)} file{'s' if len(sources) != 1 else ''}; {sum(len(f) for f in frames)} records. "
+             f"Made {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')} by velomark-log report.</p>",
+             '<div class="scroll">' + _header(sources, frames) + "</div>"]
+    for problem in left_out:
+        parts.append(f'<div class="fault">Left out: {html.escape(problem)}</div>')
+    if budget.thinned:
+        parts.append(f'<div class="note" id="thinned">Lines thinned for display: {budget.drawn} of {budget.total} '
+                     "points drawn. Every minimum and maximum of each stretch of a line is kept, so no peak is lost; "
+                     "the table and hover values are the logged numbers of the points drawn.</div>")
+    parts.append('<h2>Runs and instances</h2><p>The measures of velomark-log summary, each with its unit; the '
+                 'mouse over a heading tells what it measures.</p><div class="scroll">' + summary + "</div>")
+    figure_json = []
+    for i, (run, (paths, charts)) in enumerate(zip(runs, figures)):
+        span = run.records["Time"].max() - run.records["Time"].min()
+        when = f", from {run.start.isoformat()}" if run.start else " (no UTC: the time axis is Time)"
+        parts.append(f"<h2>{html.escape(run.file)}: logging run {run.number} of {run.count}</h2>"
+                     f"<p>{len(run.records)} records of {run.records['ID'].nunique(dropna=False)} instances over "
+                     f"{span:.2f} s{html.escape(when)}.</p>"
+                     f'<div class="run"><div class="chart paths" id="paths-{i}"></div>'
+                     f'<div class="chart times" id="times-{i}"></div></div>')
+        figure_json += [(f"paths-{i}", paths), (f"times-{i}", charts)]
+    data = json.dumps({name: figure for name, figure in figure_json}, allow_nan=False, separators=(",", ":"))
+    parts.append('<script type="application/json" id="figures">' + data.replace("</", "<\\/") + "</script>")
+    parts.append("""<script>
+(function () {
+  var figures = JSON.parse(document.getElementById("figures").textContent);
+  var config = {responsive: true, displaylogo: false, scrollZoom: false};
+  var drawn = Object.keys(figures).map(function (id) {
+    return Plotly.newPlot(id, figures[id].data, figures[id].layout, config);
+  });
+  Promise.all(drawn).then(function () { document.body.setAttribute("data-drawn", "yes"); });
+})();
+</script></body></html>""")
+    text = "".join(parts)
+    pathlib.Path(out).write_text(text, encoding="utf-8")
+    return len(runs), budget.drawn, budget.total
+
+
+# --- the command ---------------------------------------------------------------------------------
+
+def _report(args):
+    from . import cli, metadata
+    from .frame import MetadataWarning, load
+    from .reader import Unreadable
+    if pathlib.Path(args.output).suffix.lower() not in (".html", ".htm"):
+        print(f"velomark-log report: {args.output}: the page must be .html (try --help)", file=sys.stderr)
+        return cli.UNREADABLE
+    try:
+        import plotly  # noqa: F401
+    except ImportError:
+        print("velomark-log report: needs Debian's python3-plotly (scripts/setup.sh installs it)", file=sys.stderr)
+        return cli.UNREADABLE
+    status, sources, frames, left_out, names = cli.OK, [], [], [], set()
+    for path, problem in cli._files(args.files):
+        if problem:
+            print(problem, file=sys.stderr)
+            left_out.append(problem)
+            status = cli.UNREADABLE
+            continue
+        try:
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                frame = load(path, errors="skip", encoding=args.encoding, progress=True)
+        except (Unreadable, FileNotFoundError) as error:
+            print(escaped(error), file=sys.stderr)
+            left_out.append(str(error))
+            status = cli.UNREADABLE
+            continue
+        faulty = [str(w.message) for w in caught if not issubclass(w.category, MetadataWarning)]
+        meta, invalid = metadata.read(path)
+        if faulty or invalid or (meta and any(w for w in caught if issubclass(w.category, MetadataWarning))):
+            # Told as check tells it, and with check's status; the page lists what was left out.
+            status = max(status, cli._check(argparse.Namespace(files=[str(path)], encoding=args.encoding,
+                                                                max_faults=args.max_faults)))
+            left_out += faulty + [f"{p} (its records are on the page, without UTC)" for p in invalid]
+        elif meta is None:
+            print(f"velomark-log: warning: {escaped(path)}: no metadata file {metadata.path_of(path).name}: "
+                  "its records have no UTC", file=sys.stderr)
+        if frame.empty:
+            left_out.append(f"{path}: no records")
+            continue
+        if path.name in names:  # two folders may hold files of the same name
+            frame["file"] = pd.array([str(path)] * len(frame), dtype="string")
+        names.add(frame["file"].iloc[0])
+        sources.append(source(frame["file"].iloc[0], meta, frame))
+        frames.append(frame)
+    if not frames:
+        print(f"{escaped(args.output)}: not written: no records to report", file=sys.stderr)
+        return max(status, cli.FAULTS)
+    runs, drawn, total = write_page(args.output, sources, frames, left_out)
+    size = pathlib.Path(args.output).stat().st_size
+    thinned = f", lines thinned to {drawn} of {total} points" if drawn < total else ""
+    print(f"{escaped(args.output)}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file"
+          f"{'s' if len(frames) != 1 else ''}, {size / 1e6:.1f} MB{thinned}"
+          + (f"; left out: {len(left_out)} (listed on the page)" if left_out else ""))
+    return status
+
+
+def add_parser(commands):
+    """The report command in the CLI's command list."""
+    report = commands.add_parser("report", help="a drive as one HTML page with linked, zoomable charts",
+                                 description="Writes one self-contained HTML page (nothing fetched: it opens from "
+                                             "the file system with no network) for the files: a header from the "
+                                             "metadata files (session, road, plug-in version, each run's start and "
+                                             "stop in UTC and local time), a table per logging run and instance, and "
+                                             "per logging run the paths on the road plane and linked time charts "
+                                             "(speed, throttle and brake, steering, lateral position in the lane, "
+                                             "lights; zoom one, the others follow). Long drives are thinned for "
+                                             "display, keeping every peak. Faulty lines are reported as check reports "
+                                             "them and left out; the exit status is check's.")
+    report.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
+    report.add_argument("-o", "--output", required=True, metavar="REPORT.html", help="the page to write")
+    report.add_argument("--max-faults", type=int, default=50, metavar="N",
+                        help="list at most N faults per file (default 50; 0 lists all)")
+    report.set_defaults(handler=_report)
+    return report
