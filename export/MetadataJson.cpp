@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/Utf.h"
+
 namespace LogMetadata::Json {
 
 const Value* Value::Find(std::string_view name) const noexcept {
@@ -164,24 +166,6 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     // At the opening quote; the text without its escapes into out.
     bool ParseString(std::string& out) {
         ++at_;
@@ -205,21 +189,17 @@ private:
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
                 case 'u': {
-                    std::uint32_t unit = 0;
-                    if (!Hex4(unit)) return false;
-                    if (unit >= 0xD800 && unit < 0xDC00 && text_.substr(at_, 2) == "\\u") {
-                        const std::size_t back = at_;
+                    // A run of \u escapes as UTF-16, so that a surrogate pair becomes its one
+                    // character (an unpaired one U+FFFD).
+                    std::u16string units;
+                    for (;;) {
+                        std::uint32_t unit = 0;
+                        if (!Hex4(unit)) return false;
+                        units += static_cast<char16_t>(unit);
+                        if (text_.substr(at_, 2) != "\\u") break;
                         at_ += 2;
-                        std::uint32_t low = 0;
-                        if (Hex4(low) && low >= 0xDC00 && low < 0xE000) {
-                            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                        } else {
-                            at_ = back;
-                        }
                     }
-                    // An unpaired surrogate stands for U+FFFD.
-                    if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
-                    AppendUtf8(out, unit);
+                    out += Platform::ToUtf8(units);
                     break;
                 }
                 default: return false;
