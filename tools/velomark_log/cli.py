@@ -175,7 +175,8 @@ def parser():
                                             "mark; and the metadata file beside it (missing, not valid, or its runs and "
                                             "their startLine not the file's). Prints each fault with its line number, "
                                             "warnings (NUL in a text, no metadata file), and one summary line per file: "
-                                            "records, instances, the logging runs (found where Time falls back) and the "
+                                            "records, instances, the logging runs (from the metadata's startLine values, else where Time "
+                                            "falls back) and the "
                                             "empty lines (objects that are no car instance). Values from the file are "
                                             "shown with control characters escaped and cut after 60 characters.")
     check.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them (at any depth)")
