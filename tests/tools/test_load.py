@@ -8,7 +8,7 @@ import pandas as pd
 
 import velomark_log
 from logtool_support import DRIVES, HOSTILE_DRIVE, ScratchTest, log_lines, run_drive, with_fields, write_lines
-from velomark_log import schema
+from velomark_log import measures, schema
 
 # Replay field -> columns (docs/scenarios.md), and whether the host holds it as a Single.
 VECTORS = {"position": "position", "direction": "direction", "speedVector": "speedVectInMetresPerSecond",
@@ -147,6 +147,21 @@ class LoadTest(ScratchTest):
         self.assertEqual(len(faults), 1, [str(w.message) for w in caught])
         self.assertEqual(len(frame), 29)
         self.assertNotIn(5, frame["line"].tolist())
+
+    def test_a_file_of_no_records_loads_as_no_rows(self):
+        # What the plug-in leaves when logging stops before a car is reported: the header, and an
+        # empty line for each object that is no car instance.
+        header = schema.HEADER
+        for name, lines in (("header.csv", [header]), ("empty_lines.csv", [header, "", ""])):
+            with self.subTest(name):
+                path = self.folder / name
+                write_lines(path, lines)
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore", velomark_log.MetadataWarning)
+                    frame = velomark_log.load(path)
+                self.assertEqual(len(frame), 0)
+                self.assertEqual(list(frame.columns[:59]), velomark_log.COLUMNS)
+                self.assertEqual(len(measures.summarize(frame)), 0)
 
     def test_a_file_written_on_windows_reads_the_same(self):
         # CR LF line breaks and code page 1252, where a character the code page lacks became "?".

@@ -195,11 +195,15 @@ class _Runs:
 def _run_numbers(time, numbers, starts):
     """Each record's run, and the lines where Time falls back inside a run: the runs by the
     metadata's startLine values when given, else each from where Time falls back."""
-    falls = np.r_[False, time[1:] < time[:-1]]
+    # Built to the records' length: np.r_[False, ...] would give a file of no records one phantom entry.
+    falls = np.zeros(len(time), dtype=bool)
+    falls[1:] = time[1:] < time[:-1]
     if starts is None:
         return falls.cumsum().astype("int32") + 1, []
     runs = np.searchsorted(np.asarray(starts), numbers, side="right").astype("int32")
-    inside = falls & np.r_[False, runs[1:] == runs[:-1]]
+    same_run = np.zeros(len(runs), dtype=bool)
+    same_run[1:] = runs[1:] == runs[:-1]
+    inside = falls & same_run
     return runs, numbers[inside].tolist()
 
 
