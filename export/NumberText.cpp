@@ -65,13 +65,14 @@ struct DigitWords {
     std::uint64_t first, second;
 };
 #if defined(__SSE2__)
-// Both 8-digit halves at once, the lanes of EightDigits side by side in one SSE2 register.
-[[gnu::always_inline]] inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
-    const auto high = static_cast<std::uint32_t>(digits / 100000000), low = static_cast<std::uint32_t>(digits % 100000000);
-    const std::uint32_t high1 = high / 10000, low1 = low / 10000;
+// Both 8-digit halves at once (high < 10^7, low < 10^8), the lanes of EightDigits side by side in
+// one SSE2 register.
+[[gnu::always_inline]] inline DigitWords FifteenDigits(std::uint64_t high, std::uint64_t low) noexcept {
+    __m128i x = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(high)), _mm_cvtsi64_si128(static_cast<long long>(low)));
+    // Each 64-bit lane / 10^4 (exact below 2^32) into its low half and the rest into its high half:
     // 32-bit lanes of 4 digits each, in text order.
-    __m128i x = _mm_set_epi32(static_cast<int>(low - low1 * 10000), static_cast<int>(low1),
-                              static_cast<int>(high - high1 * 10000), static_cast<int>(high1));
+    const __m128i tenThousands = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(0xD1B71759)), 45);
+    x = _mm_or_si128(tenThousands, _mm_slli_epi64(_mm_sub_epi64(x, _mm_mul_epu32(tenThousands, _mm_set1_epi64x(10000))), 32));
     // Each lane / 100 (exact below 10^4) into its low half and the rest into its high half.
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
     x = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
@@ -83,11 +84,8 @@ struct DigitWords {
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))};
 }
 #else
-inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
-    // Values with few significant digits, as telemetry has many, have eight zeros at the end.
-    const auto lastEight = static_cast<std::uint32_t>(digits % 100000000);
-    return {EightDigits(static_cast<std::uint32_t>(digits / 100000000)) >> 8,
-            lastEight ? EightDigits(lastEight) : 0x3030303030303030ull};
+inline DigitWords FifteenDigits(std::uint64_t high, std::uint64_t low) noexcept {
+    return {EightDigits(static_cast<std::uint32_t>(high)) >> 8, EightDigits(static_cast<std::uint32_t>(low))};
 }
 #endif
 
@@ -103,6 +101,25 @@ char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
     const std::uint64_t shifted = digits >> (8 * leadingZeros);
     std::memcpy(out, &shifted, 8);
     return out + 8 - leadingZeros;
+}
+
+// The digits of 1 <= n < 10^4: two 16-bit lanes of two digits each, then each lane / 10 (exact
+// below 100) into its low byte, stored as one 4-byte word without the leading zeros.
+[[gnu::always_inline]] inline char* WriteBelowTenThousand(std::uint32_t n, char* out) noexcept {
+    const std::uint32_t firstTwo = (n * 5243) >> 19;  // n / 100, exact below 43699
+    std::uint32_t x = firstTwo | ((n - firstTwo * 100) << 16);
+    const std::uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;
+    x = (tens | ((x - tens * 10) << 8)) + 0x30303030u;
+    const int leadingZeros = std::countr_zero(x ^ 0x30303030u) / 8;
+    const std::uint32_t shifted = x >> (8 * leadingZeros);
+    std::memcpy(out, &shifted, 4);
+    return out + 4 - leadingZeros;
+}
+
+// The digits of n < 100.
+[[gnu::always_inline]] inline char* WriteBelowHundred(std::uint32_t n, char* out) noexcept {
+    std::memcpy(out, DigitPairs + 2 * n + (n < 10), 2);
+    return out + 1 + (n >= 10);
 }
 
 struct Decimal {
@@ -179,6 +196,55 @@ Scaled ScaleWide(std::uint64_t significand, int scale, int shift) noexcept {
     return {digits, exponent};
 }
 
+// The fast way's scaling for each shift from 4 to 64 (magnitudes from 2^-12 to below 2^49): a
+// magnitude significand * 2^-shift is at least 10^(exponent + 1) exactly when the significand
+// reaches `next`, and times 10^(14 - its decimal exponent) it is significand * multiplier[that
+// step] / 2^64, of exactly 15 digits before the rounding.
+struct Scaling {
+    std::uint64_t next;           // 2^53 where no significand reaches the next power of ten
+    std::uint64_t multiplier[2];  // 10^(14 - exponent) and 10^(13 - exponent), times 2^(64 - shift)
+    int exponent;                 // floor(log10) of 2^(52 - shift)
+};
+constexpr int FastShiftLow = 4, FastShiftHigh = 64;
+constexpr auto Scalings = [] {
+    struct {
+        Scaling at[FastShiftHigh + 1];
+    } table{};
+    for (int shift = FastShiftLow; shift <= FastShiftHigh; ++shift) {
+        Scaling& s = table.at[shift];
+        s.exponent = FloorLog10Pow2(52 - shift);
+        const int power = s.exponent + 1;  // -3 to 15
+        // The least significand with significand * 2^-shift >= 10^power.
+        UInt128 least = 0;
+        if (power >= 0) {
+            least = Pow10Wide.at[power] << shift;
+        } else {
+            const UInt128 divisor = Pow10Wide.at[-power];
+            least = ((UInt128{1} << shift) + divisor - 1) / divisor;
+        }
+        s.next = least < (UInt128{1} << 53) ? static_cast<std::uint64_t>(least) : (1ull << 53);
+        s.multiplier[0] = Pow10[14 - s.exponent] << (64 - shift);
+        s.multiplier[1] = s.exponent < 14 ? Pow10[13 - s.exponent] << (64 - shift) : 0;
+    }
+    return table;
+}();
+
+// The 15 digits of significand * 2^-shift for a shift of the fast way, correctly rounded.
+[[gnu::always_inline]] inline Decimal FastDigits(std::uint64_t significand, int shift) noexcept {
+    const Scaling& s = Scalings.at[shift];
+    const bool beyond = significand >= s.next;
+    const UInt128 product = static_cast<UInt128>(significand) * s.multiplier[beyond];
+    auto digits = static_cast<std::uint64_t>(product >> 64);
+    const auto rest = static_cast<std::uint64_t>(product);
+    int exponent = s.exponent + beyond;
+    digits += rest > (1ull << 63) - (digits & 1);
+    if (digits == Beyond15) [[unlikely]] {  // 999999999999999.5 and the like round up to the next power of ten
+        digits = Lowest15;
+        ++exponent;
+    }
+    return {digits, exponent};
+}
+
 // Any finite non-zero magnitude, through the library's correctly rounded conversion.
 Decimal SlowDigits(double magnitude) noexcept {
     char text[32];
@@ -248,7 +314,11 @@ Decimal SlowDigits(double magnitude) noexcept {
 // (GeneralCapacity leaves room for that); the returned end is where the text ends.
 [[gnu::always_inline]] inline char* Layout(Decimal d, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    const DigitWords words = FifteenDigits(d.digits);
+    // Values of at most 7 significant digits, as telemetry has many, end in eight zeros: only the
+    // first seven need converting.
+    const std::uint64_t high = d.digits / 100000000, low = d.digits - high * 100000000;
+    const DigitWords words = low == 0 ? DigitWords{EightDigits(static_cast<std::uint32_t>(high)) >> 8, 0x3030303030303030ull}
+                                      : FifteenDigits(high, low);
     // Significant digits: up to the last byte that is not "0" (the leading digit never is).
     const std::uint64_t secondNonZero = words.second ^ 0x3030303030303030ull;
     const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
@@ -312,23 +382,31 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
 }
 
-// "ddd.dd" of hundredths < 10^8. Below 10 ("d.dd", the most common) digit by digit; from 10 up the
-// eight digits stored as one word without their leading zeros, then the last two moved up one place
-// for the point.
+// "ddd.dd" of hundredths < 10^8. Below 10 ("d.dd", the most common) digit by digit; below 10^4
+// the whole part's four digits in one 32-bit word without their leading zeros; from there the
+// eight digits stored as one word without their leading zeros, then the last two moved up one
+// place for the point.
 [[gnu::always_inline]] inline char* WriteHundredths(std::uint32_t hundredths, char* out) noexcept {
+    const std::uint32_t whole = hundredths / 100, fraction = hundredths - whole * 100;
     if (hundredths < 1000) {
-        const std::uint32_t whole = hundredths / 100;
-        out[0] = static_cast<char>('0' + whole);
-        out[1] = '.';
-        std::memcpy(out + 2, DigitPairs + 2 * (hundredths - whole * 100), 2);
+        // "d.dd" in one word: the digits' values added to the text "0.00".
+        const std::uint32_t tens = (fraction * 103) >> 10;  // fraction / 10, exact below 179
+        const std::uint32_t text = 0x30302E30u + whole + (tens << 16) + ((fraction - tens * 10) << 24);
+        std::memcpy(out, &text, 4);
         return out + 4;
     }
+    if (hundredths < 1000000) {
+        out = WriteBelowTenThousand(whole, out);
+        *out = '.';
+        std::memcpy(out + 1, DigitPairs + 2 * fraction, 2);
+        return out + 3;
+    }
     const std::uint64_t digits = EightDigits(hundredths);
-    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 5
+    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 1
     const std::uint64_t shifted = digits >> (8 * leadingZeros);
     std::memcpy(out, &shifted, 8);
     const int count = 8 - leadingZeros;
-    std::memcpy(out + count - 1, DigitPairs + 2 * (hundredths % 100), 2);
+    std::memcpy(out + count - 1, DigitPairs + 2 * fraction, 2);
     out[count - 2] = '.';
     return out + count + 1;
 }
@@ -338,46 +416,55 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
 char* General(double value, char* out) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t magnitudeBits = bits & ~SignBit;
-    const int shift = 1075 - static_cast<int>(magnitudeBits >> 52);  // magnitude = significand * 2^-shift
-    // One test keeps the magnitudes from 2^-12 to below 2^52 on the fast way.
-    if (static_cast<unsigned>(shift - 1) > 63) [[unlikely]]
+    if (magnitudeBits == 0) {  // zero of either sign
+        *out = '0';
+        return out + 1;
+    }
+    // magnitude = significand * 2^-shift with shift = 64 - step; one test keeps the magnitudes
+    // from 2^-12 to below 2^49 (shifts 64 to 4) on the fast way.
+    const unsigned step = static_cast<unsigned>(magnitudeBits >> 52) - (1075 - FastShiftHigh);
+    if (step > FastShiftHigh - FastShiftLow) [[unlikely]]
         return GeneralRest(bits, out);
     const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
-    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {  // a whole number
-        const std::uint64_t whole = significand >> shift;
-        if (whole >= Pow10[8]) return GeneralRest(bits, out);
-        *out = '-';
-        out += bits >> 63;
-        return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
-    }
-    const int exponent = FloorLog10Pow2(52 - shift);
-    if (exponent > 14) [[unlikely]]
-        return GeneralRest(bits, out);
     *out = '-';
     out += bits >> 63;
-    return Layout(Rounded(ScaleNarrow(significand, 14 - exponent, shift), exponent), out);
+    if ((significand << step) == 0) [[unlikely]] {  // a whole number: no bit below the point
+        const std::uint64_t whole = significand >> (FastShiftHigh - step);
+        if (whole < 100) return WriteBelowHundred(static_cast<std::uint32_t>(whole), out);
+        if (whole < 10000) return WriteBelowTenThousand(static_cast<std::uint32_t>(whole), out);
+        if (whole < Pow10[8]) return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
+        return GeneralRest(bits, out - (bits >> 63));
+    }
+    return Layout(FastDigits(significand, FastShiftHigh - static_cast<int>(step)), out);
 }
 
 char* TwoDecimal(float value, char* out) noexcept {
-    const double widened = value;
-    const auto bits = std::bit_cast<std::uint64_t>(widened);
-    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = significand * 2^-shift
-    if (shift < 1) [[unlikely]]
-        return TwoDecimalOutside(widened, out);
-    // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00. Below
-    // 2^-9 (zero among them: shift 1075) nothing rounds up to a hundredth.
-    *out = '-';
-    out += bits >> 63;
-    std::uint64_t hundredths = 0;
-    if (shift < 62) {
-        const std::uint64_t significand = (bits & FractionBits) | HiddenBit;
-        // The significand times 100 is below 2^60: the rounding fits in 64 bits. Adding just under
-        // half, and the truncated quotient's last bit, rounds to nearest with ties to even.
-        const std::uint64_t scaled = significand * 100;
-        const std::uint64_t odd = (scaled >> shift) & 1;
-        hundredths = (scaled + (1ull << (shift - 1)) - 1 + odd) >> shift;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
+    // Below 0.005 nothing rounds up to a hundredth (the Single nearest 0.005 lies below it), and
+    // the sign stays, as with "%.2f": -0.001 gives -0.00. Zero, as telemetry has many, is among them.
+    constexpr std::uint32_t BelowHalfHundredth = std::bit_cast<std::uint32_t>(0.005f);
+    static_assert(static_cast<double>(0.005f) < 0.005 && static_cast<double>(std::bit_cast<float>(BelowHalfHundredth + 1)) > 0.005);
+    if (magnitudeBits <= BelowHalfHundredth) {
+        *out = '-';
+        out += bits >> 31;
+        std::memcpy(out, "0.00", 4);
+        return out + 4;
     }
-    if (hundredths < Pow10[8]) return WriteHundredths(static_cast<std::uint32_t>(hundredths), out);
+    // magnitude = significand * 2^-shift; from 2^23 up (shift below 1) whole numbers, NAN and the
+    // infinities.
+    const int shift = 150 - static_cast<int>(magnitudeBits >> 23);
+    if (shift < 1) [[unlikely]]
+        return TwoDecimalOutside(static_cast<double>(value), out);
+    *out = '-';
+    out += bits >> 31;
+    // Shifts run up to 31 (magnitudes from 0.005); the significand times 100 is below 2^31. Adding
+    // just under half, and the truncated quotient's last bit, rounds to nearest with ties to even.
+    // The sum stays below 2^32.
+    const std::uint32_t scaled = ((magnitudeBits & 0x7FFFFFu) | 0x800000u) * 100;
+    const std::uint32_t odd = (scaled >> shift) & 1;
+    const std::uint32_t hundredths = (scaled + (1u << (shift - 1)) - 1 + odd) >> shift;
+    if (hundredths < Pow10[8]) return WriteHundredths(hundredths, out);
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     *out++ = '.';
     std::memcpy(out, DigitPairs + 2 * (hundredths % 100), 2);

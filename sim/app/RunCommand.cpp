@@ -95,8 +95,13 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
         << "Exceptions from the plug-in: " << app->Errors().Count() << "\n";
     if (changed.empty()) out << "CSV files written: none\n";
     else out << "CSV files written:\n";
-    for (const auto& file : changed)
+    for (const auto& file : changed) {
+        if (!file.notAFile.empty()) {
+            out << "  " << ShownPathText(file.path) << "  not counted: " << file.notAFile << ", not a regular file\n";
+            continue;
+        }
         out << "  " << ShownPathText(file.path) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
+    }
     if (stopSignal != 0) return StoppedBySignal(stopSignal);
     return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;
 }
