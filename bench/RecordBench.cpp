@@ -1,16 +1,20 @@
-// One OnInstanceLog record appended to a file, for an in-process car instance whose getters cost
-// what a host's cost (no journal), against the bare file work of the same record in the same folder:
-// one existence test, one open for appending, one write of a line of the same length, one close; and
-// against that work without the existence test, the least a file closed after every line costs.
-// The three alternate in rounds (BenchRatio.h); the ratios are medians of the per-round ratios.
-// Two more sides take their turns for the breakdown: the record with file calls that do nothing, and
-// the plug-in's file calls of one record for a prepared line.
+// One OnInstanceLog record appended to a file, for an in-process driven car whose getters cost
+// what a host's cost (no journal), against the least a file closed after every line costs in the
+// same folder: one open for appending, one write of a line of the same mean length, one close (the
+// figure of record); and against the bare file work the format describes, which adds an existence
+// test by path. The sides alternate in rounds (BenchRatio.h); the ratios are medians of the
+// per-round ratios. Three more sides take their turns for the breakdown: the record with file calls
+// that do nothing, the plug-in's file calls of one record for a prepared line, and the same system
+// calls made bare.
 //
-//   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [Google Benchmark flags]
+// Then it times whole steps of 200 and 1000 cars' records (--steps=N of each, 600 by default).
+//
+//   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [--steps=N] [Google Benchmark flags]
 // The folder (created if missing, its scratch files removed after) may also come from
 // VELOMARK_BENCH_FOLDER; the default is the system's temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -284,6 +288,55 @@ void FileWork(benchmark::State& state) {
     }
 }
 
+// The system calls that RecordFileCalls makes for a record in the usual case, made bare: the open
+// for appending (non-blocking, so that a FIFO cannot hold it), the look at the file's end that
+// tells it is the regular file the last record left, the write, the close. RecordFileCalls against
+// this is what the plug-in's file layer adds to its own calls.
+void SameCallsBare(benchmark::State& state) {
+#if defined(_WIN32)
+    state.SkipWithError("POSIX only");
+#else
+    const Platform::NativePath path = Platform::ToNativePath(world->floorFile.u16string());
+    const std::string bytes = std::string(world->lineLength - 1, 'x') + "\n";
+    Empty(world->floorFile);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        benchmark::DoNotOptimize(::lseek(fd, 0, SEEK_END));
+        if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+        ::close(fd);
+        benchmark::ClobberMemory();
+    }
+#endif
+}
+
+// One simulation step's records with logging on, as the log server makes them: cars records one
+// after another, each for the next driven car's state. Prints the median, the 99th percentile and
+// the longest of steps steps, against the 16.7 ms of a step at 60 Hz.
+void TimeSteps(int cars, int steps) {
+    auto& plugin = A::Plugin();
+    const Vx::TLogInstanceIdInformation info{};
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(steps));
+    for (int step = 0; step < steps; ++step) {
+        const std::int64_t start = Platform::ReadPerformanceCounter();
+        for (int car = 0; car < cars; ++car) {
+            A::OnInstanceLog(plugin, 0.0, world->car.get(), info);
+            world->car->Next();
+        }
+        times.push_back(static_cast<double>(Platform::ReadPerformanceCounter() - start) /
+                        static_cast<double>(Platform::PerformanceFrequency()));
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double q) { return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))] * 1e3; };
+    std::printf("one step of %d cars with logging (%d steps): median %.2f ms, 99th percentile %.2f ms, longest %.2f ms"
+                " (a step at 60 Hz: 16.7 ms)\n",
+                cars, steps, at(0.5), at(0.99), times.back() * 1e3);
+}
+
 // The file system's name, for the report.
 std::string FileSystemOf([[maybe_unused]] const fs::path& folder) {
 #if defined(__linux__)
@@ -314,6 +367,7 @@ int main(int argc, char** argv) {
                                             folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
                                                                                             : fs::temp_directory_path().string());
     Bench::Rounds rounds(argc, argv, 41, 4000);
+    const int steps = std::max(1, std::atoi(Bench::TakeOption(argc, argv, "steps", "600").c_str()));
 
     TestHost::RecordingHost host;
     VelomarkPluginMain::LoadPlugin();
@@ -353,14 +407,23 @@ int main(int argc, char** argv) {
     rounds.Add("OpenWriteClose", FileWork<false>);
     rounds.Add("RecordOwnWork", RecordOwnWork);
     rounds.Add("RecordFileCalls", RecordFileCalls);
+    rounds.Add("SameCallsBare", SameCallsBare);
     rounds.Run();
     benchmark::Shutdown();
+
+    for (const int cars : {200, 1000}) {
+        Empty(world->recordFile);
+        TimeSteps(cars, steps);
+    }
 
     VelomarkPluginMain::UnloadPlugin();
     fs::remove_all(folder);
 
     rounds.PrintTimes();
-    rounds.PrintRatio("record / bare file work", "Record", "BareFileWork", "(goal at most 1.25)");
-    rounds.PrintRatio("record / open, write, close", "Record", "OpenWriteClose");
+    rounds.PrintRatio("record / open, write, close", "Record", "OpenWriteClose", "(goal at most 1.20)");
+    rounds.PrintRatio("record / bare file work", "Record", "BareFileWork");
+    rounds.PrintRatio("the plug-in's file calls / the same calls bare", "RecordFileCalls", "SameCallsBare",
+                      "(goal at most 1.03)");
+    rounds.PrintRatio("the plug-in's file calls / open, write, close", "RecordFileCalls", "OpenWriteClose");
     return 0;
 }

@@ -6,7 +6,7 @@
 # While another install holds the package manager's lock it waits (SETUP_LOCK_WAIT seconds, 1800).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
           libcli11-dev nlohmann-json3-dev tmux python3 python3-pandas python3-matplotlib)
 for arg in "$@"; do
   case "$arg" in

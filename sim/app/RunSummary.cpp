@@ -17,8 +17,9 @@ namespace VxHost {
 
 namespace {
 
-// Files are read in blocks this large: a heavy drive's log is hundreds of megabytes.
-constexpr std::size_t BlockSize = std::size_t{1} << 20;
+// Files are read in blocks this large: a heavy drive's log is hundreds of megabytes, and a block
+// that stays in the core's own cache is counted where the system copied it.
+constexpr std::size_t BlockSize = std::size_t{1} << 17;
 
 struct FileEntry {
     std::filesystem::path path;
