@@ -382,19 +382,21 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
 }
 
-// "ddd.dd" of hundredths < 10^8. Below 10 ("d.dd", the most common) digit by digit; below 10^4
-// the whole part's four digits in one 32-bit word without their leading zeros; from there the
-// eight digits stored as one word without their leading zeros, then the last two moved up one
-// place for the point.
+// "d.dd" of every hundredths below 1000, as 4-byte words.
+constexpr auto BelowTen = [] {
+    struct {
+        std::uint32_t text[1000];
+    } table{};
+    for (std::uint32_t h = 0; h < 1000; ++h)
+        table.text[h] = (0x30u + h / 100) | (0x2Eu << 8) | ((0x30u + h / 10 % 10) << 16) | ((0x30u + h % 10) << 24);
+    return table;
+}();
+
+// "ddd.dd" of 1000 <= hundredths < 10^8. Below 10^4 the whole part's four digits in one 32-bit word
+// without their leading zeros; from there the eight digits stored as one word without their
+// leading zeros, then the last two moved up one place for the point.
 [[gnu::always_inline]] inline char* WriteHundredths(std::uint32_t hundredths, char* out) noexcept {
     const std::uint32_t whole = hundredths / 100, fraction = hundredths - whole * 100;
-    if (hundredths < 1000) {
-        // "d.dd" in one word: the digits' values added to the text "0.00".
-        const std::uint32_t tens = (fraction * 103) >> 10;  // fraction / 10, exact below 179
-        const std::uint32_t text = 0x30302E30u + whole + (tens << 16) + ((fraction - tens * 10) << 24);
-        std::memcpy(out, &text, 4);
-        return out + 4;
-    }
     if (hundredths < 1000000) {
         out = WriteBelowTenThousand(whole, out);
         *out = '.';
@@ -464,6 +466,10 @@ char* TwoDecimal(float value, char* out) noexcept {
     const std::uint32_t scaled = ((magnitudeBits & 0x7FFFFFu) | 0x800000u) * 100;
     const std::uint32_t odd = (scaled >> shift) & 1;
     const std::uint32_t hundredths = (scaled + (1u << (shift - 1)) - 1 + odd) >> shift;
+    if (hundredths < 1000) {  // "d.dd", the most common
+        std::memcpy(out, &BelowTen.text[hundredths], 4);
+        return out + 4;
+    }
     if (hundredths < Pow10[8]) return WriteHundredths(hundredths, out);
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     *out++ = '.';
