@@ -303,7 +303,8 @@ TEST(NumberText, TwoDecimalFormMatchesTheCLibraryOverManySingles) {
 // The values around every boundary the fast ways decide on, each with its negative: for the
 // general form every binary exponent of the fast way at its least and greatest significand and
 // at the significands around the one where the decimal exponent steps up; every power of ten
-// with the doubles nearest it; the exact ties of a 16th digit 5 at every decimal exponent, with
+// with the doubles nearest it; every 9.999999999999995 * 10^e, from which a value rounds up to
+// the next power of ten and the fast way scales by one power of ten less; the exact ties of a 16th digit 5 at every decimal exponent, with
 // their neighbours; the whole numbers around each change of the number of digits. For the
 // two-decimal form: every Single near the least magnitude that rounds up to a hundredth, near
 // each change in the number of whole digits and at every power of two, and the exact ties of
@@ -344,6 +345,10 @@ TEST(NumberText, GeneralFormMatchesTheReferenceAtEveryBoundaryOfItsFastWay) {
     }
     // Every power of ten from 1e-6 to 1e16: where the decimal exponent steps up.
     for (int power = -6; power <= 16; ++power) ExpectMatchesAround(std::pow(10.0, power), 2000, values);
+    for (int power = -7; power <= 15; ++power) {
+        const std::string threshold = "9.999999999999995e" + std::to_string(power);
+        ExpectMatchesAround(std::strtod(threshold.c_str(), nullptr), 200, values);
+    }
     // A 16th significant digit of exactly 5 (ties to even) at decimal exponents 14 down to -4:
     // r / 2^(n + 1) for odd r, whose 16 digits end in 5 when r * 5^n has 15 digits before it.
     for (int n = 0; n <= 18; ++n) {
