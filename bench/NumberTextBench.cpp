@@ -1,13 +1,19 @@
-// The general number form against snprintf("%.15g") and the two-decimal form against
-// snprintf("%.2f"), over the same values, alternating in rounds (BenchRatio.h). Prints the medians
-// of the per-round ratios with their spread.
+// The general number form against snprintf("%.15g"), std::to_chars with 15 digits in general form
+// and {fmt}'s "{:.15g}", and the two-decimal form against snprintf("%.2f"), std::to_chars fixed
+// with 2 digits and {fmt}'s "{:.2f}", over the same values, alternating in rounds (BenchRatio.h).
+// The peers' texts differ from the log's in small ways ("1e-06" for 1E-6): only their speed is
+// compared. Prints the medians of the per-round ratios with their spread.
 //   number_text_bench [--rounds=N] [--iterations=N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
 
 #include "BenchRatio.h"
 #include "export/NumberText.h"
@@ -59,6 +65,26 @@ void SnprintfGeneral(benchmark::State& state) {
     }
 }
 
+void ToCharsGeneral(benchmark::State& state) {
+    const auto& values = Values();
+    char text[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, values[i++ % Count], std::chars_format::general, 15).ptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void FmtGeneral(benchmark::State& state) {
+    const auto& values = Values();
+    char text[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fmt::format_to_n(text, sizeof text, FMT_COMPILE("{:.15g}"), values[i++ % Count]).out);
+        benchmark::ClobberMemory();
+    }
+}
+
 void GeneralForm(benchmark::State& state) {
     const auto& values = Values();
     char text[NumberText::GeneralCapacity];
@@ -79,6 +105,27 @@ void SnprintfTwoDecimal(benchmark::State& state) {
     }
 }
 
+void ToCharsTwoDecimal(benchmark::State& state) {
+    const auto& singles = Singles();
+    char text[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            std::to_chars(text, text + sizeof text, static_cast<double>(singles[i++ % Count]), std::chars_format::fixed, 2).ptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void FmtTwoDecimal(benchmark::State& state) {
+    const auto& singles = Singles();
+    char text[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fmt::format_to_n(text, sizeof text, FMT_COMPILE("{:.2f}"), static_cast<double>(singles[i++ % Count])).out);
+        benchmark::ClobberMemory();
+    }
+}
+
 void TwoDecimalForm(benchmark::State& state) {
     const auto& singles = Singles();
     char text[NumberText::TwoDecimalCapacity];
@@ -95,14 +142,23 @@ int main(int argc, char** argv) {
     Bench::Rounds rounds(argc, argv, 21, 200000);
     benchmark::Initialize(&argc, argv);
     rounds.Add("SnprintfGeneral", SnprintfGeneral);
+    rounds.Add("ToCharsGeneral", ToCharsGeneral);
+    rounds.Add("FmtGeneral", FmtGeneral);
     rounds.Add("GeneralForm", GeneralForm);
     rounds.Add("SnprintfTwoDecimal", SnprintfTwoDecimal);
+    rounds.Add("ToCharsTwoDecimal", ToCharsTwoDecimal);
+    rounds.Add("FmtTwoDecimal", FmtTwoDecimal);
     rounds.Add("TwoDecimalForm", TwoDecimalForm);
     rounds.Run();
     benchmark::Shutdown();
 
     rounds.PrintTimes();
-    rounds.PrintRatio("snprintf(\"%.15g\") / general form, times faster", "SnprintfGeneral", "GeneralForm", "(goal at least 3)");
+    rounds.PrintRatio("snprintf(\"%.15g\") / general form, times faster", "SnprintfGeneral", "GeneralForm");
+    rounds.PrintRatio("std::to_chars(general, 15) / general form, times faster", "ToCharsGeneral", "GeneralForm",
+                      "(goal at least 1)");
+    rounds.PrintRatio("{fmt} \"{:.15g}\" / general form, times faster", "FmtGeneral", "GeneralForm");
     rounds.PrintRatio("snprintf(\"%.2f\") / two-decimal form, times faster", "SnprintfTwoDecimal", "TwoDecimalForm");
+    rounds.PrintRatio("std::to_chars(fixed, 2) / two-decimal form, times faster", "ToCharsTwoDecimal", "TwoDecimalForm");
+    rounds.PrintRatio("{fmt} \"{:.2f}\" / two-decimal form, times faster", "FmtTwoDecimal", "TwoDecimalForm");
     return 0;
 }

@@ -1,23 +1,29 @@
-// One OnInstanceLog record appended to a file, for an in-process car instance whose getters cost
-// what a host's cost (no journal), against the bare file work of the same record in the same folder:
-// one existence test, one open for appending, one write of a line of the same length, one close; and
-// against that work without the existence test, the least a file closed after every line costs.
-// The three alternate in rounds (BenchRatio.h); the ratios are medians of the per-round ratios.
-// Two more sides take their turns for the breakdown: the record with file calls that do nothing, and
-// the plug-in's file calls of one record for a prepared line.
+// One OnInstanceLog record appended to a file, for an in-process driven car whose getters cost
+// what a host's cost (no journal), against the least a file closed after every line costs in the
+// same folder: one open for appending, one write of a line of the same mean length, one close (the
+// figure of record); and against the bare file work the format describes, which adds an existence
+// test by path. The sides alternate in rounds (BenchRatio.h); the ratios are medians of the
+// per-round ratios. Three more sides take their turns for the breakdown: the record with file calls
+// that do nothing, the plug-in's file calls of one record for a prepared line, and the same system
+// calls made bare.
 //
-//   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [Google Benchmark flags]
+// Then it times whole steps of 200 and 1000 cars' records (--steps=N of each, 600 by default).
+//
+//   record_bench [--folder=PATH] [--rounds=N] [--iterations=N] [--steps=N] [Google Benchmark flags]
 // The folder (created if missing, its scratch files removed after) may also come from
 // VELOMARK_BENCH_FOLDER; the default is the system's temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -65,69 +71,122 @@ private:
     std::u16string name_;
 };
 
-// A car with a model, a trailer and a road, and values of the magnitudes telemetry has.
+// One reported state of a driven car, as the heavy-traffic drive has them: moving along a
+// motorway lane with a speed that changes a little from step to step.
+struct CarState {
+    std::int32_t id;
+    float x, y, z;
+    double rpm, speed, acceleration, distance, dragForce;
+    std::int32_t gear, lane;
+    double laneOffset;
+};
+
+// The states of 200 cars over enough steps that the values change from record to record as a
+// drive's do (so that no branch predictor learns one record by heart).
+std::vector<CarState> DriveStates() {
+    constexpr int Cars = 200, Steps = 64;
+    constexpr double StepSeconds = 1.0 / 60.0;
+    std::vector<CarState> states;
+    states.reserve(Cars * Steps);
+    std::vector<double> distance(Cars, 0.0);
+    for (int step = 0; step < Steps; ++step)
+        for (int car = 0; car < Cars; ++car) {
+            const double speed = 15.0 + (car % 10) * 1.1 + 2.0 * std::sin(0.05 * step + car);
+            const double acceleration = 0.1 * std::cos(0.05 * step + car);
+            distance[car] += speed * StepSeconds;
+            const double along = 37.0 + 1.5 * car + distance[car];
+            const std::int32_t lane = 1 + car % 4;
+            const double offset = -5.25 + 3.5 * (lane - 1);
+            const std::int32_t gear = speed < 17.0 ? 4 : 5;
+            states.push_back({car + 1, static_cast<float>(along), static_cast<float>(offset), static_cast<float>(0.01 * along),
+                              speed * 3.6 * 1000.0 / 60.0 / (gear == 4 ? 2.1 : 2.6), speed, acceleration, distance[car],
+                              0.4 * speed * speed, gear, lane, offset});
+        }
+    return states;
+}
+
+// A driven car with a model and a road and no trailer; each record reports the next state.
 class Car final : public Vx::VxImplements<Vx::IVxCarInstance> {
 public:
-    std::int64_t GetIdentity() override { return 1; }
+    void Next() noexcept {
+        if (++at_ == states_.size()) at_ = 0;
+    }
+    std::int64_t GetIdentity() override { return S().id; }
     Vx::VxPtr<Vx::IVxThreeDeeStudio> GetModel() override { return model_; }
-    std::int32_t GetInstanceID() override { return 17; }
-    std::u16string GetDescription() override { return u"Hatchback"; }
-    void ReadDescription(Vx::TVxText& description) override { description.Assign(u"Hatchback"); }
+    std::int32_t GetInstanceID() override { return S().id; }
+    std::u16string GetDescription() override { return descriptions_[CarIndex()]; }
+    void ReadDescription(Vx::TVxText& description) override { description.Assign(descriptions_[CarIndex()]); }
     bool HasModel() override { return static_cast<bool>(model_); }
-    bool HasTrailer() override { return static_cast<bool>(trailer_); }
+    bool HasTrailer() override { return false; }
     bool HasRoad() override { return static_cast<bool>(road_); }
-    Vx::TVxVector3 GetPosition() override { return {1523.4567f, -402.125f, 12.75f}; }
-    double GetYawAngle() override { return 1.5707963267948966; }
-    double GetPitchAngle() override { return -0.012345678901234; }
-    double GetRollAngle() override { return 0.0031415926535897; }
-    Vx::TVxVector3 GetDirection() override { return {0.7071068f, 0.7071068f, 0.0f}; }
-    double GetRPM() override { return 2750.25; }
-    std::int32_t GetGearNumber() override { return 4; }
-    Vx::TVxVector3 GetSpeedVector() override { return {19.8765f, 0.1234f, -0.0012f}; }
-    double GetSpeedInKmPerHour() override { return 71.55555555555556; }
-    double GetSpeedInMetresPerSecond() override { return 19.876543209876544; }
-    Vx::TVxVector3 GetLocalAcceleration() override { return {0.4567f, -0.0321f, 9.81f}; }
-    Vx::TVxRotation3 GetRotationalSpeed() override { return {0.0123f, -0.0004f, 0.0f}; }
-    Vx::TVxRotation3 GetRotationalAcceleration() override { return {0.001f, 0.0f, -0.002f}; }
-    double GetDistanceTravelled() override { return 12345.678901234567; }
-    double GetSteering() override { return -0.0523598775598299; }
-    float GetSteeringVelocity() override { return 0.0125f; }
-    float GetTurningCurvature() override { return 0.00123f; }
-    double GetThrottle() override { return 0.35; }
+    Vx::TVxVector3 GetPosition() override { return {S().x, S().y, S().z}; }
+    double GetYawAngle() override { return 0.0; }
+    double GetPitchAngle() override { return 0.00999966668666524; }
+    double GetRollAngle() override { return 0.0; }
+    Vx::TVxVector3 GetDirection() override { return {0.99995f, 0.0f, 0.0099995f}; }
+    double GetRPM() override { return S().rpm; }
+    std::int32_t GetGearNumber() override { return S().gear; }
+    Vx::TVxVector3 GetSpeedVector() override {
+        return {static_cast<float>(S().speed), 0.0f, static_cast<float>(0.01 * S().speed)};
+    }
+    double GetSpeedInKmPerHour() override { return S().speed * 3.6; }
+    double GetSpeedInMetresPerSecond() override { return S().speed; }
+    Vx::TVxVector3 GetLocalAcceleration() override { return {static_cast<float>(S().acceleration), 0.0f, 0.0f}; }
+    Vx::TVxRotation3 GetRotationalSpeed() override { return {0.0f, 0.0f, 0.0f}; }
+    Vx::TVxRotation3 GetRotationalAcceleration() override { return {0.0f, 0.0f, 0.0f}; }
+    double GetDistanceTravelled() override { return S().distance; }
+    double GetSteering() override { return 0.0; }
+    float GetSteeringVelocity() override { return 0.0f; }
+    float GetTurningCurvature() override { return 0.0f; }
+    double GetThrottle() override { return 0.3; }
     double GetBrake() override { return 0.0; }
-    Vx::TVxLightSet GetLightState() override { return (1u << 14) | (1u << 16); }
+    Vx::TVxLightSet GetLightState() override { return 1u << 16; }
     bool GetAutomaticControl() override { return false; }
-    double GetDragForce() override { return 312.45678901234; }
-    double GetMass() override { return 1385.0; }
-    double GetWheelBase() override { return 2.64; }
-    Vx::VxPtr<Vx::IVxThreeDeeStudio> GetTrailer() override { return trailer_; }
-    double GetTrailerAngle() override { return 0.0872664625997165; }
-    double GetTrailerPitchAngle() override { return -0.001; }
-    double GetTrailerWheelbase() override { return 3.1; }
+    double GetDragForce() override { return S().dragForce; }
+    double GetMass() override { return 1200.0; }
+    double GetWheelBase() override { return 2.6; }
+    Vx::VxPtr<Vx::IVxThreeDeeStudio> GetTrailer() override { return nullptr; }
+    double GetTrailerAngle() override { return 0.0; }
+    double GetTrailerPitchAngle() override { return 0.0; }
+    double GetTrailerWheelbase() override { return 0.0; }
     bool GetInIntersection() override { return false; }
     Vx::VxPtr<Vx::IVxRoad> GetRoad() override { return road_; }
-    double GetDistanceAlongRoad() override { return 842.15625; }
-    double GetDistanceToLeftBorder() override { return 5.123456789; }
-    double GetDistanceToRightBorder() override { return 1.876543211; }
-    double GetCarriagewayWidth() override { return 7.0; }
-    double GetOffsetFromRoadCenter() override { return 1.623456789; }
-    double GetOffsetFromLaneCenter() override { return -0.126543211; }
-    double GetRoadLongitudinalSlope() override { return 0.021; }
-    double GetRoadLateralSlope() override { return -0.0025; }
-    std::int32_t GetLaneNumber() override { return 1; }
-    Vx::TVxVector3 GetLaneDirection() override { return {0.7071068f, 0.7071068f, 0.0f}; }
-    float GetLaneCurvature() override { return 0.0005f; }
+    double GetDistanceAlongRoad() override { return static_cast<double>(S().x); }
+    double GetDistanceToLeftBorder() override { return 7.0 - S().laneOffset; }
+    double GetDistanceToRightBorder() override { return 7.0 + S().laneOffset; }
+    double GetCarriagewayWidth() override { return 14.0; }
+    double GetOffsetFromRoadCenter() override { return S().laneOffset; }
+    double GetOffsetFromLaneCenter() override { return 0.0; }
+    double GetRoadLongitudinalSlope() override { return 0.01; }
+    double GetRoadLateralSlope() override { return 0.0; }
+    std::int32_t GetLaneNumber() override { return S().lane; }
+    Vx::TVxVector3 GetLaneDirection() override { return {0.99995f, 0.0f, 0.0099995f}; }
+    float GetLaneCurvature() override { return 0.0f; }
 
 private:
-    Vx::VxPtr<Vx::IVxThreeDeeStudio> model_ = Vx::VxMake<Named<Vx::IVxThreeDeeStudio>>(u"Hatchback 1.4");
-    Vx::VxPtr<Vx::IVxThreeDeeStudio> trailer_ = Vx::VxMake<Named<Vx::IVxThreeDeeStudio>>(u"Box trailer");
-    Vx::VxPtr<Vx::IVxRoad> road_ = Vx::VxMake<Named<Vx::IVxRoad>>(u"Main");
+    const CarState& S() const noexcept { return states_[at_]; }
+    std::size_t CarIndex() const noexcept { return static_cast<std::size_t>(S().id - 1); }
+    static std::vector<std::u16string> Descriptions() {
+        std::vector<std::u16string> texts;
+        for (int id = 1; id <= 200; ++id) {
+            std::u16string text = u"car ";
+            for (const char c : std::to_string(id)) text += static_cast<char16_t>(c);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    std::vector<CarState> states_ = DriveStates();
+    std::vector<std::u16string> descriptions_ = Descriptions();
+    std::size_t at_ = 0;
+    Vx::VxPtr<Vx::IVxThreeDeeStudio> model_ = Vx::VxMake<Named<Vx::IVxThreeDeeStudio>>(u"Coupe");
+    Vx::VxPtr<Vx::IVxRoad> road_ = Vx::VxMake<Named<Vx::IVxRoad>>(u"Motorway");
 };
 
 struct World {
     fs::path recordFile, floorFile;
     Vx::VxPtr<Car> car = Vx::VxMake<Car>();
-    std::size_t lineLength = 0;  // one record with its line break
+    std::size_t lineLength = 0;  // a record's mean length with its line break
 };
 World* world = nullptr;
 
@@ -140,6 +199,7 @@ void Record(benchmark::State& state) {
     const Vx::TLogInstanceIdInformation info{};
     for (auto _ : state) {
         A::OnInstanceLog(plugin, 0.0, world->car.get(), info);
+        world->car->Next();
         benchmark::ClobberMemory();
     }
 }
@@ -165,6 +225,7 @@ void RecordOwnWork(benchmark::State& state) {
     const Vx::TLogInstanceIdInformation info{};
     for (auto _ : state) {
         A::OnInstanceLog(plugin, 0.0, world->car.get(), info);
+        world->car->Next();
         benchmark::ClobberMemory();
     }
 }
@@ -227,6 +288,55 @@ void FileWork(benchmark::State& state) {
     }
 }
 
+// The system calls that RecordFileCalls makes for a record in the usual case, made bare: the open
+// for appending (non-blocking, so that a FIFO cannot hold it), the look at the file's end that
+// tells it is the regular file the last record left, the write, the close. RecordFileCalls against
+// this is what the plug-in's file layer adds to its own calls.
+void SameCallsBare(benchmark::State& state) {
+#if defined(_WIN32)
+    state.SkipWithError("POSIX only");
+#else
+    const Platform::NativePath path = Platform::ToNativePath(world->floorFile.u16string());
+    const std::string bytes = std::string(world->lineLength - 1, 'x') + "\n";
+    Empty(world->floorFile);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        benchmark::DoNotOptimize(::lseek(fd, 0, SEEK_END));
+        if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+        ::close(fd);
+        benchmark::ClobberMemory();
+    }
+#endif
+}
+
+// One simulation step's records with logging on, as the log server makes them: cars records one
+// after another, each for the next driven car's state. Prints the median, the 99th percentile and
+// the longest of steps steps, against the 16.7 ms of a step at 60 Hz.
+void TimeSteps(int cars, int steps) {
+    auto& plugin = A::Plugin();
+    const Vx::TLogInstanceIdInformation info{};
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(steps));
+    for (int step = 0; step < steps; ++step) {
+        const std::int64_t start = Platform::ReadPerformanceCounter();
+        for (int car = 0; car < cars; ++car) {
+            A::OnInstanceLog(plugin, 0.0, world->car.get(), info);
+            world->car->Next();
+        }
+        times.push_back(static_cast<double>(Platform::ReadPerformanceCounter() - start) /
+                        static_cast<double>(Platform::PerformanceFrequency()));
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double q) { return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))] * 1e3; };
+    std::printf("one step of %d cars with logging (%d steps): median %.2f ms, 99th percentile %.2f ms, longest %.2f ms"
+                " (a step at 60 Hz: 16.7 ms)\n",
+                cars, steps, at(0.5), at(0.99), times.back() * 1e3);
+}
+
 // The file system's name, for the report.
 std::string FileSystemOf([[maybe_unused]] const fs::path& folder) {
 #if defined(__linux__)
@@ -257,6 +367,7 @@ int main(int argc, char** argv) {
                                             folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
                                                                                             : fs::temp_directory_path().string());
     Bench::Rounds rounds(argc, argv, 41, 4000);
+    const int steps = std::max(1, std::atoi(Bench::TakeOption(argc, argv, "steps", "600").c_str()));
 
     TestHost::RecordingHost host;
     VelomarkPluginMain::LoadPlugin();
@@ -270,14 +381,19 @@ int main(int argc, char** argv) {
     A::p_currentFileName(plugin) = w.recordFile.u16string();
     A::p_LogStartT(plugin) = Platform::ReadPerformanceCounter();
 
-    // The file exists (its header written) as for every record but a run's first; one record's length.
+    // The file exists (its header written) as for every record but a run's first; the records' mean
+    // length over a pass through the drive's states.
     const Vx::TLogInstanceIdInformation info{};
     A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
     const auto afterFirst = fs::file_size(w.recordFile);
-    A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
-    w.lineLength = static_cast<std::size_t>(fs::file_size(w.recordFile) - afterFirst);
+    constexpr int Sampled = 12800;
+    for (int i = 0; i < Sampled; ++i) {
+        w.car->Next();
+        A::OnInstanceLog(plugin, 0.0, w.car.get(), info);
+    }
+    w.lineLength = static_cast<std::size_t>((fs::file_size(w.recordFile) - afterFirst + Sampled / 2) / Sampled);
     std::ofstream(w.floorFile) << "";
-    std::printf("record line: %zu bytes, files in %s (%s)\n", w.lineLength, folder.string().c_str(),
+    std::printf("record line: %zu bytes on average, files in %s (%s)\n", w.lineLength, folder.string().c_str(),
                 FileSystemOf(folder).c_str());
     constexpr int Counted = 1000;
     countAllocations = true;
@@ -291,14 +407,23 @@ int main(int argc, char** argv) {
     rounds.Add("OpenWriteClose", FileWork<false>);
     rounds.Add("RecordOwnWork", RecordOwnWork);
     rounds.Add("RecordFileCalls", RecordFileCalls);
+    rounds.Add("SameCallsBare", SameCallsBare);
     rounds.Run();
     benchmark::Shutdown();
+
+    for (const int cars : {200, 1000}) {
+        Empty(world->recordFile);
+        TimeSteps(cars, steps);
+    }
 
     VelomarkPluginMain::UnloadPlugin();
     fs::remove_all(folder);
 
     rounds.PrintTimes();
-    rounds.PrintRatio("record / bare file work", "Record", "BareFileWork", "(goal at most 1.25)");
-    rounds.PrintRatio("record / open, write, close", "Record", "OpenWriteClose");
+    rounds.PrintRatio("record / open, write, close", "Record", "OpenWriteClose", "(goal at most 1.20)");
+    rounds.PrintRatio("record / bare file work", "Record", "BareFileWork");
+    rounds.PrintRatio("the plug-in's file calls / the same calls bare", "RecordFileCalls", "SameCallsBare",
+                      "(goal at most 1.03)");
+    rounds.PrintRatio("the plug-in's file calls / open, write, close", "RecordFileCalls", "OpenWriteClose");
     return 0;
 }

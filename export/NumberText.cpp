@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace NumberText {
@@ -59,35 +59,75 @@ constexpr char DigitPairs[] =
     return x + 0x3030303030303030ull;
 }
 
-// The 15 digits of 10^14 <= digits < 10^15 as ASCII: digits 1 to 7 in bytes 0 to 6 of the first
-// word (byte 7 zero), digits 8 to 15 in the second.
-struct DigitWords {
-    std::uint64_t first, second;
-};
+// The 15 digits of 10^14 <= digits < 10^15 as ASCII in bytes 0 to 14 of a 16-byte block, byte 15
+// zero. The digits are converted in two halves, high (digits 1 to 7, with a leading zero) and
+// low (digits 8 to 15), whose lanes divide side by side.
 #if defined(__SSE2__)
-// Both 8-digit halves at once, the lanes of EightDigits side by side in one SSE2 register.
-[[gnu::always_inline]] inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
-    const auto high = static_cast<std::uint32_t>(digits / 100000000), low = static_cast<std::uint32_t>(digits % 100000000);
-    const std::uint32_t high1 = high / 10000, low1 = low / 10000;
+struct DigitBlock {
+    __m128i bytes;
+};
+
+[[gnu::always_inline]] inline DigitBlock FifteenDigits(std::uint64_t digits) noexcept {
+    const std::uint64_t high = digits / 100000000, low = digits - high * 100000000;
+    __m128i x = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(high)), _mm_cvtsi64_si128(static_cast<long long>(low)));
+    // Each 64-bit lane / 10^4 (exact below 2^32) into its low half and the rest into its high half:
     // 32-bit lanes of 4 digits each, in text order.
-    __m128i x = _mm_set_epi32(static_cast<int>(low - low1 * 10000), static_cast<int>(low1),
-                              static_cast<int>(high - high1 * 10000), static_cast<int>(high1));
+    const __m128i tenThousands = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(0xD1B71759)), 45);
+    x = _mm_or_si128(tenThousands, _mm_slli_epi64(_mm_sub_epi64(x, _mm_mul_epu32(tenThousands, _mm_set1_epi64x(10000))), 32));
     // Each lane / 100 (exact below 10^4) into its low half and the rest into its high half.
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
     x = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
-    // Each 16-bit lane / 10 (exact below 100) into its low byte and the rest into its high byte.
+    // Each 16-bit lane / 10 (exact below 100) into its low byte and the rest into its high byte:
+    // x * 256 - tens * 2559 is (x - tens * 10) * 256 + tens, and stays below 2^16.
     const __m128i tens = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
-    x = _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
-    x = _mm_add_epi8(x, _mm_set1_epi8('0'));
-    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(x)) >> 8,
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))};
+    __m128i factor = _mm_set1_epi16(2559);
+    __asm__("" : "+x"(factor));  // one multiplication, not the compiler's four shifts and adds
+    x = _mm_sub_epi16(_mm_slli_epi16(x, 8), _mm_mullo_epi16(tens, factor));
+    return {_mm_srli_si128(_mm_add_epi8(x, _mm_set1_epi8('0')), 1)};
+}
+
+// The index of the last digit that is not "0" (the leading digit never is).
+[[gnu::always_inline]] inline std::ptrdiff_t LastSignificant(DigitBlock block) noexcept {
+    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(block.bytes, _mm_set1_epi8('0')));
+    // The mask of digits that are not "0" is never empty; 63 ^ clz is the index of its highest bit.
+    return static_cast<unsigned>(63 ^ __builtin_clzll(static_cast<unsigned long long>(zeros ^ 0x7FFF)));
+}
+
+[[gnu::always_inline]] inline void Store(DigitBlock block, char* at) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block.bytes);
+}
+
+// The digits with those from `before` on (1 to 14) one place further; the byte at `before` is
+// left for the point.
+[[gnu::always_inline]] inline DigitBlock OpenedAt(DigitBlock block, std::ptrdiff_t before) noexcept {
+    // The 16 bytes from Window + 16 - before are 0xFF in the first `before`, zero in the rest.
+    alignas(16) static constexpr unsigned char Window[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + 16 - before));
+    return {_mm_or_si128(_mm_and_si128(first, block.bytes), _mm_andnot_si128(first, _mm_slli_si128(block.bytes, 1)))};
 }
 #else
-inline DigitWords FifteenDigits(std::uint64_t digits) noexcept {
-    // Values with few significant digits, as telemetry has many, have eight zeros at the end.
-    const auto lastEight = static_cast<std::uint32_t>(digits % 100000000);
-    return {EightDigits(static_cast<std::uint32_t>(digits / 100000000)) >> 8,
-            lastEight ? EightDigits(lastEight) : 0x3030303030303030ull};
+struct DigitBlock {
+    UInt128 bytes;
+};
+
+inline DigitBlock FifteenDigits(std::uint64_t digits) noexcept {
+    const std::uint64_t high = digits / 100000000, low = digits - high * 100000000;
+    return {(EightDigits(static_cast<std::uint32_t>(high)) >> 8) | (static_cast<UInt128>(EightDigits(static_cast<std::uint32_t>(low))) << 56)};
+}
+
+inline std::ptrdiff_t LastSignificant(DigitBlock block) noexcept {
+    constexpr UInt128 Zeros = (UInt128{0x0030303030303030ull} << 64) | 0x3030303030303030ull;
+    const UInt128 significant = block.bytes ^ Zeros;
+    const auto upper = static_cast<std::uint64_t>(significant >> 64);
+    return upper ? 8 + (63 - std::countl_zero(upper)) / 8 : (63 - std::countl_zero(static_cast<std::uint64_t>(significant))) / 8;
+}
+
+inline void Store(DigitBlock block, char* at) noexcept { std::memcpy(at, &block.bytes, 16); }
+
+inline DigitBlock OpenedAt(DigitBlock block, std::ptrdiff_t before) noexcept {
+    const UInt128 first = (UInt128{1} << (8 * before)) - 1;
+    return {(block.bytes & first) | ((block.bytes << 8) & ~first)};
 }
 #endif
 
@@ -105,9 +145,29 @@ char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
     return out + 8 - leadingZeros;
 }
 
+// The digits of 1 <= n < 10^4: the two pairs of digits side by side in one 4-byte word, stored
+// without the leading zeros.
+[[gnu::always_inline]] inline char* WriteBelowTenThousand(std::uint32_t n, char* out) noexcept {
+    const std::uint32_t firstTwo = (n * 5243) >> 19;  // n / 100, exact below 43699
+    std::uint16_t first = 0, second = 0;
+    std::memcpy(&first, DigitPairs + 2 * firstTwo, 2);
+    std::memcpy(&second, DigitPairs + 2 * (n - firstTwo * 100), 2);
+    const std::uint32_t digits = first | (static_cast<std::uint32_t>(second) << 16);
+    const int zeroBits = __builtin_ctz(digits ^ 0x30303030u) & ~7;  // the leading zeros' bits; n > 0
+    const std::uint32_t shifted = digits >> zeroBits;
+    std::memcpy(out, &shifted, 4);
+    return out + 4 - zeroBits / 8;
+}
+
+// The digits of n < 100.
+[[gnu::always_inline]] inline char* WriteBelowHundred(std::uint32_t n, char* out) noexcept {
+    std::memcpy(out, DigitPairs + 2 * n + (n < 10), 2);
+    return out + 1 + (n >= 10);
+}
+
 struct Decimal {
-    std::uint64_t digits;  // 15 digits: 10^14 <= digits < 10^15
-    int exponent;          // the value is digits * 10^(exponent - 14)
+    std::uint64_t digits;     // 15 digits: 10^14 <= digits < 10^15
+    std::ptrdiff_t exponent;  // the value is digits * 10^(exponent - 14)
 };
 
 // floor(log10(2^log2)) for |log2| < 1000.
@@ -179,6 +239,47 @@ Scaled ScaleWide(std::uint64_t significand, int scale, int shift) noexcept {
     return {digits, exponent};
 }
 
+// The fast way's scaling for each step from 0 to 60, that is each shift = 64 - step from 64 down
+// to 4 (magnitudes from 2^-12 to below 2^49). A magnitude significand * 2^-shift rounds to 15
+// digits of the decimal exponent `exponent` + 1 exactly when it reaches 9.999999999999995 *
+// 10^exponent, that is when the significand reaches next[step]; times 10^(14 - that exponent) it
+// is significand * multiplier[2 * step + whether it does] / 2^64, which rounds to exactly 15
+// digits: below the threshold never up to 10^15, from it to 10^(exponent + 1) up to 10^14. One
+// table of arrays, so that one base address reaches all three.
+constexpr int FastShiftLow = 4, FastShiftHigh = 64, FastSteps = FastShiftHigh - FastShiftLow + 1;
+struct Scaling {
+    std::uint64_t next[FastSteps];            // 2^53 where no significand reaches the threshold
+    std::uint64_t multiplier[2 * FastSteps];  // 10^(14 - exponent), 10^(13 - exponent), times 2^(64 - shift)
+    std::ptrdiff_t exponent[FastSteps];       // floor(log10) of 2^(52 - shift)
+};
+constexpr Scaling Scalings = [] {
+    Scaling table{};
+    for (int step = 0; step < FastSteps; ++step) {
+        const int shift = FastShiftHigh - step;
+        const int exponent = FloorLog10Pow2(52 - shift);
+        // The least significand with significand * 2^-shift >= (2 * 10^15 - 1) / 2 * 10^(exponent - 15),
+        // that is significand >= (2 * 10^15 - 1) * 2^(shift - 1) / 10^(14 - exponent) (below 2^115).
+        const UInt128 divisor = Pow10Wide.at[14 - exponent];
+        const UInt128 least = ((2 * Pow10Wide.at[15] - 1) * (UInt128{1} << (shift - 1)) + divisor - 1) / divisor;
+        table.next[step] = least < (UInt128{1} << 53) ? static_cast<std::uint64_t>(least) : (1ull << 53);
+        table.multiplier[2 * step] = Pow10[14 - exponent] << (64 - shift);
+        table.multiplier[2 * step + 1] = exponent < 14 ? Pow10[13 - exponent] << (64 - shift) : 0;
+        table.exponent[step] = exponent;
+    }
+    return table;
+}();
+
+// The 15 digits of significand * 2^-(64 - step) for a step of the fast way, correctly rounded.
+[[gnu::always_inline]] inline Decimal FastDigits(std::uint64_t significand, std::size_t step) noexcept {
+    const std::size_t beyond = significand >= Scalings.next[step];
+    const UInt128 product = static_cast<UInt128>(significand) * Scalings.multiplier[2 * step + beyond];
+    auto digits = static_cast<std::uint64_t>(product >> 64);
+    const auto rest = static_cast<std::uint64_t>(product);
+    const std::ptrdiff_t exponent = Scalings.exponent[step] + static_cast<std::ptrdiff_t>(beyond);
+    digits += rest > (1ull << 63) - (digits & 1);
+    return {digits, exponent};
+}
+
 // Any finite non-zero magnitude, through the library's correctly rounded conversion.
 Decimal SlowDigits(double magnitude) noexcept {
     char text[32];
@@ -191,38 +292,20 @@ Decimal SlowDigits(double magnitude) noexcept {
     return {digits, exponent};
 }
 
-// A word of at most 7 digits with "." after the first `before` of them (0 to 7).
-[[gnu::always_inline]] inline std::uint64_t PointAfter(std::uint64_t word, int before) noexcept {
-    const std::uint64_t low = (1ull << (8 * before)) - 1;
-    return (word & low) | (static_cast<std::uint64_t>('.') << (8 * before)) | ((word & ~low) << 8);
+// The digits with "." after the first `before` (1 to 14), the last significant at `last`.
+[[gnu::always_inline]] inline char* WithPoint(DigitBlock block, std::ptrdiff_t before, std::ptrdiff_t last, char* out) noexcept {
+    Store(OpenedAt(block, before), out);
+    out[before] = '.';
+    return out + last + 2;
 }
 
-[[gnu::always_inline]] inline void Store(char* at, std::uint64_t bytes) noexcept { std::memcpy(at, &bytes, 8); }
-
-// Digits 1 to 15 at `at`.
-[[gnu::always_inline]] inline void StoreAll(DigitWords words, char* at) noexcept {
-    Store(at, words.first | (words.second << 56));
-    Store(at + 8, words.second >> 8);
-}
-
-// Digits 1 to 15 at `at` with "." after the first `before` (1 to 14).
-[[gnu::always_inline]] inline void StoreWithPoint(DigitWords words, char* at, int before) noexcept {
-    if (before <= 7) {
-        Store(at, PointAfter(words.first, before));
-        Store(at + 8, words.second);
+// The scientific notation of the digits with the decimal exponent e.
+[[gnu::noinline]] char* Scientific(DigitBlock block, std::ptrdiff_t last, int e, char* out) noexcept {
+    if (last > 0) {
+        out = WithPoint(block, 1, last, out);
     } else {
-        Store(at, words.first | (words.second << 56));
-        Store(at + 8, PointAfter(words.second >> 8, before - 8));
-    }
-}
-
-// The scientific notation of `count` significant digits with the decimal exponent e.
-[[gnu::noinline]] char* Scientific(DigitWords words, int count, int e, char* out) noexcept {
-    if (count > 1) {
-        StoreWithPoint(words, out, 1);
-        out += count + 1;
-    } else {
-        *out++ = static_cast<char>(words.first & 0xFF);
+        Store(block, out);
+        ++out;
     }
     *out++ = 'E';
     int a = e;
@@ -244,29 +327,35 @@ Decimal SlowDigits(double magnitude) noexcept {
     return out;
 }
 
-// The text is assembled in two 8-byte words and stored whole, which may write past the text's end
-// (GeneralCapacity leaves room for that); the returned end is where the text ends.
-[[gnu::always_inline]] inline char* Layout(Decimal d, char* out) noexcept {
+// The fixed notation of digits whose decimal exponent is from -5 to 14. The text is assembled in
+// a 16-byte block and stored whole, which may write past the text's end (GeneralCapacity leaves
+// room for that); the returned end is where the text ends.
+[[gnu::always_inline]] inline char* Fixed(DigitBlock block, std::ptrdiff_t last, std::ptrdiff_t e, char* out) noexcept {
     static_assert(std::endian::native == std::endian::little, "digits are assembled for little-endian stores");
-    const DigitWords words = FifteenDigits(d.digits);
-    // Significant digits: up to the last byte that is not "0" (the leading digit never is).
-    const std::uint64_t secondNonZero = words.second ^ 0x3030303030303030ull;
-    const int count = secondNonZero ? 7 + (63 - std::countl_zero(secondNonZero)) / 8 + 1
-                                    : (63 - std::countl_zero(words.first ^ 0x0030303030303030ull)) / 8 + 1;
-    const int e = d.exponent;
-    if (e < -5 || e > 14) [[unlikely]]
-        return Scientific(words, count, e, out);
     if (e < 0) {  // 0.0000ddd
         std::memcpy(out, "0.000000", 8);
-        StoreAll(words, out + 1 - e);
-        return out + 1 - e + count;
+        Store(block, out + 1 - e);
+        return out + 2 - e + last;
     }
-    if (count <= e + 1) {  // a whole number
-        StoreAll(words, out);
+    if (last <= e) {  // a whole number
+        Store(block, out);
         return out + e + 1;
     }
-    StoreWithPoint(words, out, e + 1);
-    return out + count + 1;
+    return WithPoint(block, e + 1, last, out);
+}
+
+// The text of any digits; trailing zeros are dropped.
+char* Layout(Decimal d, char* out) noexcept {
+    const DigitBlock block = FifteenDigits(d.digits);
+    const std::ptrdiff_t last = LastSignificant(block), e = d.exponent;
+    if (e < -5 || e > 14) return Scientific(block, last, static_cast<int>(e), out);
+    return Fixed(block, last, e, out);
+}
+
+// The text of the fast way's digits, whose decimal exponent is from -4 (2^-12 is 0.000244) to 14.
+[[gnu::always_inline]] inline char* FastLayout(Decimal d, char* out) noexcept {
+    const DigitBlock block = FifteenDigits(d.digits);
+    return Fixed(block, LastSignificant(block), d.exponent, out);
 }
 
 // NAN, INF, -INF; null for a finite value.
@@ -312,23 +401,33 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
     return std::to_chars(out, out + TwoDecimalCapacity, widened, std::chars_format::fixed, 2).ptr;
 }
 
-// "ddd.dd" of hundredths < 10^8. Below 10 ("d.dd", the most common) digit by digit; from 10 up the
-// eight digits stored as one word without their leading zeros, then the last two moved up one place
-// for the point.
+// "d.dd" of every hundredths below 1000, as 4-byte words.
+constexpr auto BelowTen = [] {
+    struct {
+        std::uint32_t text[1000];
+    } table{};
+    for (std::uint32_t h = 0; h < 1000; ++h)
+        table.text[h] = (0x30u + h / 100) | (0x2Eu << 8) | ((0x30u + h / 10 % 10) << 16) | ((0x30u + h % 10) << 24);
+    return table;
+}();
+
+// "ddd.dd" of 1000 <= hundredths < 10^8. Below 10^4 the whole part's four digits in one 32-bit word
+// without their leading zeros; from there the eight digits stored as one word without their
+// leading zeros, then the last two moved up one place for the point.
 [[gnu::always_inline]] inline char* WriteHundredths(std::uint32_t hundredths, char* out) noexcept {
-    if (hundredths < 1000) {
-        const std::uint32_t whole = hundredths / 100;
-        out[0] = static_cast<char>('0' + whole);
-        out[1] = '.';
-        std::memcpy(out + 2, DigitPairs + 2 * (hundredths - whole * 100), 2);
-        return out + 4;
+    const std::uint32_t whole = hundredths / 100, fraction = hundredths - whole * 100;
+    if (hundredths < 1000000) {
+        out = WriteBelowTenThousand(whole, out);
+        *out = '.';
+        std::memcpy(out + 1, DigitPairs + 2 * fraction, 2);
+        return out + 3;
     }
     const std::uint64_t digits = EightDigits(hundredths);
-    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 5
+    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 1
     const std::uint64_t shifted = digits >> (8 * leadingZeros);
     std::memcpy(out, &shifted, 8);
     const int count = 8 - leadingZeros;
-    std::memcpy(out + count - 1, DigitPairs + 2 * (hundredths % 100), 2);
+    std::memcpy(out + count - 1, DigitPairs + 2 * fraction, 2);
     out[count - 2] = '.';
     return out + count + 1;
 }
@@ -338,46 +437,59 @@ const char* NonFinite(std::uint64_t bits, std::size_t& length) noexcept {
 char* General(double value, char* out) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t magnitudeBits = bits & ~SignBit;
-    const int shift = 1075 - static_cast<int>(magnitudeBits >> 52);  // magnitude = significand * 2^-shift
-    // One test keeps the magnitudes from 2^-12 to below 2^52 on the fast way.
-    if (static_cast<unsigned>(shift - 1) > 63) [[unlikely]]
+    if (magnitudeBits == 0) {  // zero of either sign
+        *out = '0';
+        return out + 1;
+    }
+    // magnitude = significand * 2^-shift with shift = 64 - step; one test keeps the magnitudes
+    // from 2^-12 to below 2^49 (shifts 64 to 4) on the fast way.
+    const unsigned step = static_cast<unsigned>(magnitudeBits >> 52) - (1075 - FastShiftHigh);
+    if (step > FastShiftHigh - FastShiftLow) [[unlikely]]
         return GeneralRest(bits, out);
     const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
-    if (shift <= 52 && (significand & ((1ull << shift) - 1)) == 0) {  // a whole number
-        const std::uint64_t whole = significand >> shift;
-        if (whole >= Pow10[8]) return GeneralRest(bits, out);
-        *out = '-';
-        out += bits >> 63;
-        return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
-    }
-    const int exponent = FloorLog10Pow2(52 - shift);
-    if (exponent > 14) [[unlikely]]
-        return GeneralRest(bits, out);
     *out = '-';
     out += bits >> 63;
-    return Layout(Rounded(ScaleNarrow(significand, 14 - exponent, shift), exponent), out);
+    if ((significand << step) == 0) [[unlikely]] {  // a whole number: no bit below the point
+        const std::uint64_t whole = significand >> (FastShiftHigh - step);
+        if (whole < 100) return WriteBelowHundred(static_cast<std::uint32_t>(whole), out);
+        if (whole < 10000) return WriteBelowTenThousand(static_cast<std::uint32_t>(whole), out);
+        if (whole < Pow10[8]) return WriteSmallWhole(static_cast<std::uint32_t>(whole), out);
+        return GeneralRest(bits, out - (bits >> 63));
+    }
+    return FastLayout(FastDigits(significand, step), out);
 }
 
 char* TwoDecimal(float value, char* out) noexcept {
-    const double widened = value;
-    const auto bits = std::bit_cast<std::uint64_t>(widened);
-    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = significand * 2^-shift
-    if (shift < 1) [[unlikely]]
-        return TwoDecimalOutside(widened, out);
-    // A value too small for a hundredth keeps its sign, as with "%.2f": -0.001 gives -0.00. Below
-    // 2^-9 (zero among them: shift 1075) nothing rounds up to a hundredth.
-    *out = '-';
-    out += bits >> 63;
-    std::uint64_t hundredths = 0;
-    if (shift < 62) {
-        const std::uint64_t significand = (bits & FractionBits) | HiddenBit;
-        // The significand times 100 is below 2^60: the rounding fits in 64 bits. Adding just under
-        // half, and the truncated quotient's last bit, rounds to nearest with ties to even.
-        const std::uint64_t scaled = significand * 100;
-        const std::uint64_t odd = (scaled >> shift) & 1;
-        hundredths = (scaled + (1ull << (shift - 1)) - 1 + odd) >> shift;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitudeBits = bits & 0x7FFFFFFFu;
+    // Below 0.005 nothing rounds up to a hundredth (the Single nearest 0.005 lies below it), and
+    // the sign stays, as with "%.2f": -0.001 gives -0.00. Zero, as telemetry has many, is among them.
+    constexpr std::uint32_t BelowHalfHundredth = std::bit_cast<std::uint32_t>(0.005f);
+    static_assert(static_cast<double>(0.005f) < 0.005 && static_cast<double>(std::bit_cast<float>(BelowHalfHundredth + 1)) > 0.005);
+    if (magnitudeBits <= BelowHalfHundredth) {
+        *out = '-';
+        out += bits >> 31;
+        std::memcpy(out, "0.00", 4);
+        return out + 4;
     }
-    if (hundredths < Pow10[8]) return WriteHundredths(static_cast<std::uint32_t>(hundredths), out);
+    // magnitude = significand * 2^-shift; from 2^23 up (shift below 1) whole numbers, NAN and the
+    // infinities.
+    const int shift = 150 - static_cast<int>(magnitudeBits >> 23);
+    if (shift < 1) [[unlikely]]
+        return TwoDecimalOutside(static_cast<double>(value), out);
+    *out = '-';
+    out += bits >> 31;
+    // Shifts run up to 31 (magnitudes from 0.005); the significand times 100 is below 2^31. Adding
+    // just under half, and the truncated quotient's last bit, rounds to nearest with ties to even.
+    // The sum stays below 2^32.
+    const std::uint32_t scaled = ((magnitudeBits & 0x7FFFFFu) | 0x800000u) * 100;
+    const std::uint32_t odd = (scaled >> shift) & 1;
+    const std::uint32_t hundredths = (scaled + (1u << (shift - 1)) - 1 + odd) >> shift;
+    if (hundredths < 1000) {  // "d.dd", the most common
+        std::memcpy(out, &BelowTen.text[hundredths], 4);
+        return out + 4;
+    }
+    if (hundredths < Pow10[8]) return WriteHundredths(hundredths, out);
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     *out++ = '.';
     std::memcpy(out, DigitPairs + 2 * (hundredths % 100), 2);

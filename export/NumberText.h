@@ -9,7 +9,7 @@
 namespace NumberText {
 
 // Room each writer needs at out, in characters. The general form's text is at most 22 characters
-// ("-1.23456789012346E-308"); its writer stores digits in 8-byte words and needs more room than that.
+// ("-1.23456789012346E-308"); its writer stores digits in 16-byte blocks and needs more room than that.
 inline constexpr std::size_t GeneralCapacity = 32;
 inline constexpr std::size_t TwoDecimalCapacity = 48;  // the largest Single with sign and ".00" is 43
 inline constexpr std::size_t IntegerCapacity = 12;     // "-2147483648" is 11

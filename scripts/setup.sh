@@ -11,7 +11,7 @@
 # While another install holds the package manager's lock it waits (SETUP_LOCK_WAIT seconds, 1800).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
           libcli11-dev nlohmann-json3-dev tmux python3 python3-pandas python3-matplotlib
           python3-jsonschema python3-venv python3-pip r-base-core r-cran-readr r-cran-jsonlite
           python3-plotly python3-selenium chromium chromium-driver dpkg-dev file lintian)

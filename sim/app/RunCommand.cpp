@@ -105,6 +105,10 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     if (changed.empty()) out << "CSV files written: none\n";
     else out << "CSV files written:\n";
     for (const auto& file : changed) {
+        if (!file.notAFile.empty()) {
+            out << "  " << OneLine(ShownPathText(file.path)) << "  not counted: " << file.notAFile << ", not a regular file\n";
+            continue;
+        }
         out << "  " << OneLine(ShownPathText(file.path)) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
         out << "    " << OneLine(MetadataNote(file.path)) << "\n";
     }

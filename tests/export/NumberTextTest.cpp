@@ -300,4 +300,86 @@ TEST(NumberText, TwoDecimalFormMatchesTheCLibraryOverManySingles) {
     EXPECT_EQ(mismatches, 0) << "of " << 2 * values.size() << " values";
 }
 
+// The values around every boundary the fast ways decide on, each with its negative: for the
+// general form every binary exponent of the fast way at its least and greatest significand and
+// at the significands around the one where the decimal exponent steps up; every power of ten
+// with the doubles nearest it; every 9.999999999999995 * 10^e, from which a value rounds up to
+// the next power of ten and the fast way scales by one power of ten less; the exact ties of a 16th digit 5 at every decimal exponent, with
+// their neighbours; the whole numbers around each change of the number of digits. For the
+// two-decimal form: every Single near the least magnitude that rounds up to a hundredth, near
+// each change in the number of whole digits and at every power of two, and the exact ties of
+// a third decimal 5 with their neighbours.
+template <class Number>
+void ExpectMatchesAround(Number centre, int steps, std::vector<Number>& values) {
+    Number below = centre, above = centre;
+    values.push_back(centre);
+    for (int i = 0; i < steps; ++i) {
+        below = std::nextafter(below, Number{0});
+        above = std::nextafter(above, std::numeric_limits<Number>::infinity());
+        values.push_back(below);
+        values.push_back(above);
+    }
+}
+
+template <class Number, class Form, class Reference>
+int Mismatches(const std::vector<Number>& values, Form form, Reference reference) {
+    int mismatches = 0;
+    for (Number v : values)
+        for (Number signed_ : {v, -v}) {
+            const std::string expected = reference(signed_), actual = form(signed_);
+            if (actual != expected && ++mismatches <= 20)
+                ADD_FAILURE() << std::hexfloat << signed_ << ": " << actual << " instead of " << expected;
+        }
+    return mismatches;
+}
+
+TEST(NumberText, GeneralFormMatchesTheReferenceAtEveryBoundaryOfItsFastWay) {
+    std::vector<double> values;
+    std::mt19937_64 random(26);
+    // Every binary exponent from 2^-16 to 2^53 (the fast way's 2^-12 to 2^49 and a little beyond).
+    for (int exponent = -16; exponent <= 53; ++exponent) {
+        const double low = std::ldexp(1.0, exponent);
+        ExpectMatchesAround(low, 64, values);
+        ExpectMatchesAround(std::nextafter(2 * low, 0.0), 64, values);
+        for (int i = 0; i < 2000; ++i) values.push_back(low * (1.0 + std::ldexp(static_cast<double>(random() >> 11), -53)));
+    }
+    // Every power of ten from 1e-6 to 1e16: where the decimal exponent steps up.
+    for (int power = -6; power <= 16; ++power) ExpectMatchesAround(std::pow(10.0, power), 2000, values);
+    for (int power = -7; power <= 15; ++power) {
+        const std::string threshold = "9.999999999999995e" + std::to_string(power);
+        ExpectMatchesAround(std::strtod(threshold.c_str(), nullptr), 200, values);
+    }
+    // A 16th significant digit of exactly 5 (ties to even) at decimal exponents 14 down to -4:
+    // r / 2^(n + 1) for odd r, whose 16 digits end in 5 when r * 5^n has 15 digits before it.
+    for (int n = 0; n <= 18; ++n) {
+        const double fives = std::pow(5.0, n);
+        const double least = std::ceil(2e14 / fives), most = std::floor(2e15 / fives);
+        if (least >= most) continue;
+        std::uniform_real_distribution<double> pick(least, most);
+        for (int i = 0; i < 400; ++i) {
+            double r = std::floor(pick(random));
+            if (std::fmod(r, 2.0) == 0) r += 1;
+            if (r >= 0x1p53) continue;
+            ExpectMatchesAround(std::ldexp(r, -(n + 1)), 2, values);
+        }
+    }
+    // Whole numbers around each change in the number of digits, up to 10^15.
+    for (double power = 10; power <= 1e15; power *= 10)
+        for (int i = -50; i <= 50; ++i) values.push_back(power + i);
+    EXPECT_EQ(Mismatches(values, General, TestHost::ReferenceGeneral), 0) << "of " << 2 * values.size() << " values";
+}
+
+TEST(NumberText, TwoDecimalFormMatchesTheReferenceAtEveryBoundaryOfItsFastWay) {
+    std::vector<float> values;
+    // The least magnitude that rounds up to a hundredth, and where the whole part gains a digit
+    // (9.995, 99.995, ... and the hundredths' 10^6 and 10^8).
+    for (float edge : {0.005f, 9.995f, 99.995f, 999.995f, 9999.995f, 99999.995f, 999999.995f, 1e6f, 1e7f})
+        ExpectMatchesAround(edge, 4000, values);
+    // Every power of two from 2^-20 to 2^30.
+    for (int exponent = -20; exponent <= 30; ++exponent) ExpectMatchesAround(std::ldexp(1.0f, exponent), 200, values);
+    // A third decimal of exactly 5 (odd eighths) up to 2^14, with their neighbours.
+    for (int eighths = 1; eighths < (1 << 17); eighths += 2) ExpectMatchesAround(eighths / 8.0f, 1, values);
+    EXPECT_EQ(Mismatches(values, TwoDecimal, TestHost::ReferenceTwoDecimal), 0) << "of " << 2 * values.size() << " values";
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,69 @@ TEST_F(HostileFolderThroughTheHost, FifosAtTheNamesEndNoDriveAndReceiveNothing) 
     EXPECT_GT(ExceptionsReported(run), 0) << run.output;
     EXPECT_EQ(E2e::FailedRecordReason(run.output, log, "open for appending"), E2e::SystemReason(ENXIO)) << run.output;
     for (const std::string& name : names) EXPECT_TRUE(fs::is_fifo(log / name)) << name;
+}
+
+// The first CSV file that appears in folder within the time, or an empty path.
+fs::path FirstCsvWithin(const fs::path& folder, std::chrono::seconds time) {
+    const auto giveUp = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".csv") return entry.path();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+}
+
+// Puts a new FIFO (first) or an empty regular file in place of whatever stands at name.
+void SwapIn(const fs::path& name, bool fifo) {
+    const fs::path spare = name.parent_path() / (fifo ? ".spare-fifo" : ".spare-file");
+    if (fifo)
+        ASSERT_EQ(::mkfifo(spare.c_str(), 0666), 0);
+    else
+        std::ofstream(spare) << "";
+    fs::rename(spare, name);
+}
+
+// A FIFO swapped in at the log's name while the drive runs, and left there: the records meeting it
+// fail, and the summary after the drive neither waits on it nor counts it, but names it.
+TEST_F(HostileFolderThroughTheHost, AFifoSwappedInAtTheLogsNameIsNamedNotWaitedOn) {
+    nlohmann::json drive = LoggedDrive(3, 10);
+    drive["duration"] = 2;
+    folder.Write("drive.json", drive.dump());
+    fs::path swapped;
+    std::thread swapper([&] {
+        swapped = FirstCsvWithin(log, std::chrono::seconds(30));
+        if (!swapped.empty()) SwapIn(swapped, true);
+    });
+    const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data", "--realtime"}, "timeout 60 ");
+    swapper.join();
+    ASSERT_NE(run.exitCode, 124) << "vxhost hung after the drive: " << run.output;
+    ASSERT_FALSE(swapped.empty()) << run.output;
+    ASSERT_TRUE(fs::is_fifo(swapped));
+    EXPECT_NE(run.output.find("Drive finished"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(swapped.filename().string() + "  not counted: a FIFO, not a regular file\n"), std::string::npos)
+        << run.output;
+}
+
+// A FIFO and a file swapped at the log's name over and over while drives end, so that the summary
+// meets a FIFO between listing a name and opening it: no run may wait on it.
+TEST_F(HostileFolderThroughTheHost, AFifoSwappedInAndOutWhileTheDriveEndsNeverHangsTheHost) {
+    folder.Write("drive.json", LoggedDrive(20, 100).dump());
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        fs::remove_all(log);
+        fs::create_directories(log);
+        std::atomic<bool> ended{false};
+        std::thread swapper([&] {
+            const fs::path name = FirstCsvWithin(log, std::chrono::seconds(30));
+            for (bool fifo = true; !name.empty() && !ended.load(); fifo = !fifo) SwapIn(name, fifo);
+        });
+        const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}, "timeout 30 ");
+        ended = true;
+        swapper.join();
+        ASSERT_NE(run.exitCode, 124) << "vxhost hung after the drive in attempt " << attempt << ": " << run.output;
+        EXPECT_NE(run.output.find("CSV files written:"), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(HostileFolderThroughTheHost, LinksThatLeadNowhereCreateNothingWhereTheyPoint) {

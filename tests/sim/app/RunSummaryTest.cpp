@@ -4,6 +4,10 @@
 
 #include <fstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "sim/app/RunSummary.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -40,6 +44,36 @@ TEST(RunSummary, CountsTheLinesANewFileHoldsAndTheLinesAddedToAnOldOne) {
         EXPECT_EQ(changed[i].added, std::get<2>(expected[i])) << changed[i].path;
     }
 }
+
+#if !defined(_WIN32)
+// What stands at a .csv name and is no regular file is never opened to wait on, counted or taken
+// for a file; the summary names what it is when it is new at the name.
+TEST(RunSummary, NamesWhatIsNoRegularFileAtALogsNameAndCountsNoneOfIt) {
+    TestHost::ScratchFolder folder("vxhost-summary");
+    const auto& f = folder.Path();
+    ASSERT_EQ(::mkfifo((f / "old-fifo.csv").c_str(), 0666), 0);
+    Write(f / "became-fifo.csv", "header\nr1\n");
+    const CsvSnapshot before = CsvSnapshot::Take(f);
+
+    ASSERT_EQ(::mkfifo((f / "new-fifo.csv").c_str(), 0666), 0);
+    std::filesystem::remove(f / "became-fifo.csv");
+    ASSERT_EQ(::mkfifo((f / "became-fifo.csv").c_str(), 0666), 0);
+    std::filesystem::create_directory(f / "folder.csv");
+    std::filesystem::create_symlink(f / "nowhere", f / "dangling.csv");
+    const auto changed = before.ChangedIn(CsvSnapshot::Take(f));
+
+    const std::vector<std::pair<std::string, std::string>> expected{{"became-fifo.csv", "a FIFO"},
+                                                                    {"dangling.csv", "a link that leads nowhere"},
+                                                                    {"folder.csv", "a directory"},
+                                                                    {"new-fifo.csv", "a FIFO"}};
+    ASSERT_EQ(changed.size(), expected.size());
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        EXPECT_EQ(changed[i].path.filename().string(), expected[i].first);
+        EXPECT_EQ(changed[i].notAFile, expected[i].second) << changed[i].path;
+        EXPECT_EQ(changed[i].lines, 0) << changed[i].path;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace VxHost
