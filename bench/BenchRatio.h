@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -48,6 +49,14 @@ inline std::string TakeOption(int& argc, char** argv, const char* name, std::str
         return value;
     }
     return fallback;
+}
+
+// The folder the file benchmarks write in: --folder=DIR, else VELOMARK_BENCH_FOLDER, else the
+// system's temporary folder.
+inline std::string TakeFolderOption(int& argc, char** argv) {
+    const char* fromEnvironment = std::getenv("VELOMARK_BENCH_FOLDER");
+    return TakeOption(argc, argv, "folder",
+                      fromEnvironment && *fromEnvironment ? fromEnvironment : std::filesystem::temp_directory_path().string());
 }
 
 class Rounds {

@@ -362,10 +362,7 @@ std::string FileSystemOf([[maybe_unused]] const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* folderFromEnvironment = std::getenv("VELOMARK_BENCH_FOLDER");
-    const fs::path base = Bench::TakeOption(argc, argv, "folder",
-                                            folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
-                                                                                            : fs::temp_directory_path().string());
+    const fs::path base = Bench::TakeFolderOption(argc, argv);
     Bench::Rounds rounds(argc, argv, 41, 4000);
     const int steps = std::max(1, std::atoi(Bench::TakeOption(argc, argv, "steps", "600").c_str()));
 

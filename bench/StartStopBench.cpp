@@ -77,10 +77,7 @@ void StartAndStopAppendingToALargeLog(benchmark::State& state) { StartAndStop(st
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* folderFromEnvironment = std::getenv("VELOMARK_BENCH_FOLDER");
-    const fs::path base = Bench::TakeOption(argc, argv, "folder",
-                                            folderFromEnvironment && *folderFromEnvironment ? folderFromEnvironment
-                                                                                            : fs::temp_directory_path().string());
+    const fs::path base = Bench::TakeFolderOption(argc, argv);
     const long megabytes = std::atol(Bench::TakeOption(argc, argv, "log-megabytes", "1").c_str());
     Bench::Rounds rounds(argc, argv, 11, 2000);
     const Platform::ScopedLocalClock clock(FixedNow);
