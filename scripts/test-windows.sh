@@ -13,11 +13,9 @@ source scripts/job_count.sh
 e2e=1
 jobs=$(nproc)
 while [ $# -gt 0 ]; do
+  if take_jobs_option test-windows.sh "$@"; then shift "$taken"; continue; fi
   case "$1" in
     --no-e2e) e2e=0; shift ;;
-    -j|--jobs) jobs=$(job_count "test-windows.sh" "${2-}"); shift 2 ;;
-    -j*) jobs=$(job_count "test-windows.sh" "${1#-j}"); shift ;;
-    --jobs=*) jobs=$(job_count "test-windows.sh" "${1#--jobs=}"); shift ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "test-windows.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac

@@ -15,10 +15,8 @@ source scripts/job_count.sh
 presets=()
 jobs=$(nproc)
 while [ $# -gt 0 ]; do
+  if take_jobs_option test.sh "$@"; then shift "$taken"; continue; fi
   case "$1" in
-    -j|--jobs) jobs=$(job_count "test.sh" "${2-}"); shift 2 ;;
-    -j*) jobs=$(job_count "test.sh" "${1#-j}"); shift ;;
-    --jobs=*) jobs=$(job_count "test.sh" "${1#--jobs=}"); shift ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     -*) echo "test.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
     *) presets+=("$1"); shift ;;
