@@ -52,6 +52,17 @@ def run_drive(scenario, folder):
     return files
 
 
+def run_drive_into_one_file(scenario, folder, tries=5):
+    """Runs a drive that starts logging more than once and returns its one log file. A run's file is
+    named after the wall clock's second at its start, so the starts share a file only when they fall
+    in one second: when they did not, the drive runs again in a folder of its own."""
+    for attempt in range(tries):
+        files = run_drive(scenario, pathlib.Path(folder) / f"try{attempt}")
+        if len(files) == 1:
+            return files[0]
+    raise AssertionError(f"vxhost run {scenario} wrote its runs into {len(files)} files in each of {tries} tries")
+
+
 def run_tool(*args):
     """The tool as a user runs it: its exit status, standard output and standard error."""
     done = subprocess.run([sys.executable, str(TOOL), *map(str, args)], capture_output=True, text=True,

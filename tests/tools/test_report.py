@@ -9,12 +9,14 @@ import pathlib
 import shutil
 import tempfile
 import unittest
+from time import monotonic, sleep
 
 import numpy as np
 import pandas as pd
 
 from browser_support import Browser, chromium
-from logtool_support import HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, run_tool, write_lines
+from logtool_support import (HOSTILE_DRIVE, ROOT, ScratchTest, log_lines, run_drive, run_drive_into_one_file, run_tool,
+                             write_lines)
 import velomark_log
 from velomark_log import report
 
@@ -170,7 +172,7 @@ class DemoReportTest(BrowserCase):
         super().setUpClass()
         cls.out = output_folder()
         cls.drive = pathlib.Path(tempfile.mkdtemp(prefix="velomark-report-drive-"))
-        (log,) = run_drive(DEMO_DRIVE, cls.drive)
+        log = run_drive_into_one_file(DEMO_DRIVE, cls.drive)
         cls.with_meta = cls.drive / "Log_with_metadata.csv"
         shutil.copy(log, cls.with_meta)
         write_metadata(cls.with_meta, [(0, 0.02), (10, 0.02)])
@@ -222,16 +224,28 @@ class DemoReportTest(BrowserCase):
                 self.browser.driver.execute_script(HOVER_SEEN, chart)
                 point = self.browser.driver.execute_script(POINT_ON_SCREEN, chart, "the user's car", axis, 40)
                 self.mouse_to(point["x"], point["y"])
+                hovered = self.settled_hover()
+                self.assertIsNotNone(hovered, "plotly told of no hovered point")
                 label = self.browser.driver.execute_script(
                     f"var h = document.querySelector('#{chart} .hoverlayer .hovertext'); return h ? h.textContent : null;")
                 self.assertIsNotNone(label, "no hover label")
                 # The mouse is on the point, give or take a pixel's rounding (points lie a few
                 # pixels apart): the label is of that point or a near one, and shows its value.
-                hovered = self.browser.driver.execute_script("return window.hovered;")
                 self.assertLessEqual(abs(hovered["index"] - 40), 3)
                 self.assertIn("the user's car", hovered["name"])
                 self.assertIn("the user's car", label)
                 self.assertIn(shown.format(hovered["y"]), label + "<")
+
+    def settled_hover(self):
+        """What plotly last told of the hovered point once it holds still for 0.2 s: it throttles
+        its hover events, so the pointer's last place on its way may be told after the move ends."""
+        seen, deadline = [], monotonic() + 5
+        while monotonic() < deadline:
+            seen.append(self.browser.driver.execute_script("return window.hovered;"))
+            if len(seen) >= 3 and seen[-1] is not None and seen[-1] == seen[-2] == seen[-3]:
+                break
+            sleep(0.1)
+        return seen[-1]
 
     def test_zooming_one_time_chart_moves_its_partners(self):
         before = self.browser.driver.execute_script(X_RANGES, "times-0")
@@ -284,7 +298,7 @@ class BadInputTest(ScratchTest):
     @classmethod
     def setUpClass(cls):
         cls.drive = pathlib.Path(tempfile.mkdtemp(prefix="velomark-report-drive-"))
-        (cls.log,) = run_drive(DEMO_DRIVE, cls.drive)
+        cls.log = run_drive_into_one_file(DEMO_DRIVE, cls.drive)
         cls.lines = log_lines(cls.log)
 
     @classmethod
@@ -403,7 +417,7 @@ def large_drive(instances=100, steps=10_000):
     one under manual control, with a rare hard braking of the user's car that thinning must keep.
     Every column is that of a record of the demo drive where it does not vary here."""
     with tempfile.TemporaryDirectory(prefix="velomark-report-drive-") as folder:
-        (log,) = run_drive(DEMO_DRIVE, folder)
+        log = run_drive_into_one_file(DEMO_DRIVE, folder)
         template = velomark_log.load(log).iloc[:1]
     count = instances * steps
     frame = template.iloc[np.zeros(count, dtype=int)].reset_index(drop=True)
