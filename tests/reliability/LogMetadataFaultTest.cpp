@@ -208,7 +208,7 @@ TEST_F(Metadata, EveryFailingFileOperationLeavesTheMetadataWholeOrAsItWas) {
             A::BeginLogging(A::Plugin());
             ASSERT_FALSE(ReportOnce(plugin)) << "logging after the fault";
             EXPECT_EQ(LogFileFault(TestHost::FileBytes(plugin.File())), "");
-            if (!hit) return;
+            if (!hit) break;  // this mode's operations are all tried
             if (nth > 200) FAIL() << "no end to the operations";
         }
     }
