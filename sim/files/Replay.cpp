@@ -1,4 +1,4 @@
-#include "sim/world/Replay.h"
+#include "sim/files/Replay.h"
 
 #include <array>
 #include <cmath>
