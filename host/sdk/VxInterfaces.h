@@ -8,10 +8,12 @@
 // over is lent for the call, and whoever keeps the object beyond it keeps a VxPtr.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "VxMethod.h"
 #include "VxRecords.h"
@@ -36,8 +38,15 @@ static_assert(sizeof(TVxRotation3) == 12);
 static_assert(offsetof(TVxRotation3, Yaw) == 0);
 static_assert(offsetof(TVxRotation3, Pitch) == 4);
 static_assert(offsetof(TVxRotation3, Roll) == 8);
-// Bit i set: light i is on; bits 0 to 16 are named, MainRed to LowBeam (docs/scenarios.md lists them).
+// Bit i set: light i is on; bits 0 to 16 are named (LightNames).
 using TVxLightSet = std::uint32_t;
+// The lights' names, indexed by bit number: the plug-in writes them in its log, vxhost reads them in
+// scenario and replay files.
+inline constexpr std::array<std::u16string_view, 17> LightNames{
+    u"MainRed",       u"MainYellow", u"MainGreen",    u"StraightRed",   u"StraightYellow", u"StraightGreen",
+    u"RightRed",      u"RightYellow", u"RightGreen",  u"LeftRed",       u"LeftYellow",     u"LeftGreen",
+    u"LeftIndicator", u"RightIndicator", u"BrakeLight", u"HighBeam",    u"LowBeam",
+};
 
 // An instance of the scene.
 struct IVxObject : IVxUnknown {

@@ -4,6 +4,7 @@
 // compiler and standard library.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,12 @@ using TRegisterUserPluginRoutine = void(std::u16string& title, std::u16string& v
 using TLoadPluginRoutine = void();
 using TUnloadPluginRoutine = void();
 
+// The routines' names, in the order a host calls them first.
+inline constexpr std::array<std::string_view, 3> PluginRoutines{"RegisterUserPlugin", "LoadPlugin", "UnloadPlugin"};
+
 inline std::string PluginMainUnit(std::string_view libraryName) { return std::string(libraryName) + "PluginMain"; }
 
-// The symbol of routine in namespace unit; routine is one of the three names above.
+// The symbol of routine in namespace unit; routine is one of PluginRoutines.
 inline std::string PluginEntrySymbol(std::string_view unit, std::string_view routine) {
     std::string symbol = "_ZN" + std::to_string(unit.size()) + std::string(unit) + std::to_string(routine.size()) +
                          std::string(routine) + "E";

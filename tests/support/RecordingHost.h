@@ -19,7 +19,7 @@
 #include "PluginCore.h"
 #include "VxFireEvent.h"
 #include "VxImplements.h"
-#include "sim/world/CarState.h"
+#include "sim/files/CarState.h"
 
 namespace TestHost {
 
