@@ -21,6 +21,7 @@
 namespace {
 
 using namespace ExportTests;
+using TestHost::ScopedFaultyFileCalls;
 using TestHost::FileBytes;
 using VelomarkPluginMain::ColumnCount;
 using testing::ElementsAreArray;
