@@ -45,8 +45,8 @@ protected:
     void Show(Vx::IVxEvent* event, EventEditor& on) { host.Fire<Vx::VxEvent::EventEditorShow>(event, on.pages); }
     void Show(Vx::IVxEvent* event) { Show(event, editor); }
     void Close() { host.Fire<Vx::VxEvent::EventEditorClose>(&editor.form); }
-    TFrameVelomark* Frame() { return A::p_FrameVelomark(Plugin()); }
-    Widgets::TTabSheet* Sheet() { return A::p_TabSheetVelomark(Plugin()); }
+    TFrameVelomark* Frame() { return A::p_FrameVelomark(plugin()); }
+    Widgets::TTabSheet* Sheet() { return A::p_TabSheetVelomark(plugin()); }
     int Selected() { return Frame()->ComboBoxSelectCommand->ItemIndex(); }
     // The entries of the event named ours, as their bytes.
     static std::vector<Bytes> OursOf(const TestHost::TestEvent& event) {
@@ -147,7 +147,7 @@ TEST_F(LogPage, EachPickReplacesTheEntryAtOnce) {
         SCOPED_TRACE(item);
         Frame()->ComboBoxSelectCommand->Pick(item);
         EXPECT_THAT(OursOf(*edited), ElementsAre(bytes));
-        const auto& s = Plugin().logStatus;
+        const auto& s = plugin().logStatus;
         EXPECT_EQ((Bytes{s.Profile, s.OutputOn}), bytes);
     }
     EXPECT_EQ(host.journal->Calls(),
@@ -173,11 +173,11 @@ TEST_F(LogPage, PickingStartLogsTwiceLeavesOneStartEntry) {
 TEST_F(LogPage, TheEmptyItemRemovesTheEntryAndLeavesTheStatus) {
     edited->AddEntry(Ours, Bytes{0, 1}.data(), 2);
     Show(edited.get());
-    Plugin().logStatus = {true, true};
+    plugin().logStatus = {true, true};
     Frame()->ComboBoxSelectCommand->Pick(0);
     EXPECT_TRUE(OursOf(*edited).empty());
     EXPECT_EQ(host.journal->Count("AddPluginEvent"), 0);
-    EXPECT_TRUE(Plugin().logStatus.Profile && Plugin().logStatus.OutputOn);
+    EXPECT_TRUE(plugin().logStatus.Profile && plugin().logStatus.OutputOn);
     Show(edited.get());
     EXPECT_EQ(Selected(), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(LogPage, WithoutAnEventThePageShowsTheEmptyItemAndPicksDoNothing) {
     Show(nullptr);
     EXPECT_EQ(Selected(), 0);
     Frame()->ComboBoxSelectCommand->Pick(2);
-    EXPECT_FALSE(Plugin().logStatus.Profile || Plugin().logStatus.OutputOn);
+    EXPECT_FALSE(plugin().logStatus.Profile || plugin().logStatus.OutputOn);
     EXPECT_TRUE(host.journal->Calls().empty());
 }
 
