@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "LogCommandEventName.h"
 #include "PluginInProcess.h"
 
 namespace LoggingTests {
 
 using TestHost::A;
 using Plugin = VelomarkPluginMain::TVelomarkPlugin;
-
-inline constexpr char16_t EntryName[] = u"OstrelLogPlugin.Velomark";
+using TestHost::LogCommandEventName;
 
 class LoggingWorld : public TestHost::PluginInProcess {
 public:

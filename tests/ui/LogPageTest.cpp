@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "LogCommandEventName.h"
 #include "UiFixture.h"
 #include "widgets/PageControls.h"
 
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"NoEntries", {}, 0},
         ShownCase{"OtherNamesOnly",
                   {{u"Other.Plugin", Bytes{1, 0}},
-                   {u"ostrellogplugin.velomark", Bytes{1, 0}},
-                   {u"OstrelLogPlugin.Velomark ", Bytes{0, 1}}},
+                   {TestHost::Slips().lowercase.c_str(), Bytes{1, 0}},
+                   {TestHost::Slips().spaceAfter.c_str(), Bytes{0, 1}}},
                   0},
         ShownCase{"SetProfile", {{Ours, Bytes{1, 0}}}, 1},
         ShownCase{"ProfileWinsOverOutputOn", {{Ours, Bytes{1, 1}}}, 1},
@@ -150,13 +151,11 @@ TEST_F(LogPage, EachPickReplacesTheEntryAtOnce) {
         const auto& s = plugin().logStatus;
         EXPECT_EQ((Bytes{s.Profile, s.OutputOn}), bytes);
     }
+    const std::string& ours = TestHost::LogCommandEventNameUtf8;
     EXPECT_EQ(host.journal->Calls(),
-              (std::vector<std::string>{"RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[1 0])",
-                                        "RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[0 1])",
-                                        "RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[0 0])"}));
+              (std::vector<std::string>{"RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[1 0])",
+                                        "RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[0 1])",
+                                        "RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[0 0])"}));
     EXPECT_EQ(edited->entries.front().name, u"Other.Plugin");
 }
 
