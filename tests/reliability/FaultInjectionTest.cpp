@@ -10,8 +10,8 @@
 #include <ios>
 #include <system_error>
 
+#include "FaultyFileCalls.h"
 #include "LoggingPlugin.h"
-#include "OsFaults.h"
 #include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/OsErrors.h"
@@ -19,6 +19,9 @@
 
 namespace Reliability {
 namespace {
+
+using TestHost::FaultMode;
+using TestHost::ScopedFaultyFileCalls;
 
 struct FaultCase {
     const char* name;
@@ -46,7 +49,7 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
         const std::string before = TestHost::FileBytes(plugin.File());
         const bool existed = std::filesystem::exists(plugin.File());
 
-        ScopedOsFaults faults;
+        ScopedFaultyFileCalls faults;
         faults.Arm(n, c.mode, c.error);
         bool raised = false;
         try {

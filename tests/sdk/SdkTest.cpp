@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCommandEventName.h"
 #include "PluginCore.h"
 #include "VxImplements.h"
 #include "platform/PerformanceCounter.h"
@@ -200,9 +201,9 @@ TEST(Records, HaveTheHostsLayout) {
     EXPECT_EQ(ReadAt<double>(firedBytes, 48), 12.5);
 
     const std::uint8_t data[2] = {0, 1};
-    const PluginEventType entry{u"OstrelLogPlugin.Velomark", data, 2};
+    const PluginEventType entry{TestHost::LogCommandEventName, data, 2};
     const std::vector<std::uint8_t> entryBytes = BytesOf(entry);
-    EXPECT_EQ(StringAt(entry, 0), u"OstrelLogPlugin.Velomark");
+    EXPECT_EQ(StringAt(entry, 0), TestHost::LogCommandEventName);
     EXPECT_EQ(ReadAt<const void*>(entryBytes, 32), data);
     EXPECT_EQ(ReadAt<std::int32_t>(entryBytes, 40), 2);
 }

@@ -71,7 +71,7 @@ protected:
         return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     }
 
-    std::filesystem::path file = folder.Path() / "Log_20210303140509_Main_0_ABC_.csv";
+    std::filesystem::path file = DataFolder() / "Log_20210303140509_Main_0_ABC_.csv";
 };
 
 TEST_F(HeldFile, TheRecordForAHeldFileRaisesAndTheNextOneIsWrittenOnceItIsFree) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using ExportTests::ScopedFaultyFileCalls;
+using TestHost::ScopedFaultyFileCalls;
 using TestHost::FileBytes;
 using TestHost::Line;
 using TestHost::WriteBytes;
@@ -36,7 +36,7 @@ protected:
 
     TestHost::ScratchFolder folder{"velomark-textfile"};
     ScopedFaultyFileCalls faulty;
-    ExportTests::FileCallFaults& faults = ScopedFaultyFileCalls::faults();
+    TestHost::FileCallFaults& faults = ScopedFaultyFileCalls::faults();
 };
 
 TEST_F(TextFileTest, KeepsEverythingUntilCloseAndHandsItOverInOneWrite) {
