@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "export/NumberText.h"
 
 #include <bit>
 #include <charconv>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "PluginCore.h"
-#include "VelomarkExport.h"
 #include "VelomarkVersion.h"
 #include "export/LogMetadata.h"
+#include "plugin/VelomarkExport.h"
 #include "ui/VelomarkFrame.h"
 #include "ui/VelomarkUserProfile.h"
 

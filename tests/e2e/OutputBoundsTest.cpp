@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {

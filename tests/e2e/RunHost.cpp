@@ -1,4 +1,4 @@
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 #include <algorithm>
 #include <cstdio>

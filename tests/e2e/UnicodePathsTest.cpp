@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "RunHost.h"
 #include "sim/files/Files.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {

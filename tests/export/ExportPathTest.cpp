@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "PluginFixture.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
+#include "tests/export/PluginFixture.h"
 
 namespace {
 

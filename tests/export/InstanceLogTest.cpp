@@ -11,12 +11,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include "FaultyFileCalls.h"
-#include "PluginFixture.h"
 #include "export/CsvColumns.h"
 #include "platform/CodePage.h"
 #include "platform/OsErrors.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/FaultyFileCalls.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <regex>
 #include <vector>
 
-#include "LogCommandEventName.h"
-#include "PluginFixture.h"
-#include "PluginUnderTest.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginUnderTest.h"
 
 namespace {
 

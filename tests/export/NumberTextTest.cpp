@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceNumberText.h"
-#include "ScratchFolder.h"
 #include "export/NumberText.h"
+#include "tests/support/ReferenceNumberText.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CsvText.h"
-#include "PluginInProcess.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace ExportTests {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <ios>
 
-#include "FaultyFileCalls.h"
-#include "ScratchFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/OsErrors.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

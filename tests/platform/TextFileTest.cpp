@@ -6,11 +6,11 @@
 #include <ios>
 #include <system_error>
 
-#include "FaultyFileCalls.h"
 #include "platform/OsErrors.h"
-#include "CsvText.h"
-#include "ScratchFolder.h"
 #include "platform/TextFile.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "LogCommandEventName.h"
-#include "PluginUnderTest.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginUnderTest.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace LibraryTests {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingWorld.h"
+#include "tests/plugin/LoggingWorld.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "LoggingWorld.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/plugin/LoggingWorld.h"
 #include "widgets/ScriptedWindowSystem.h"
 
 namespace {

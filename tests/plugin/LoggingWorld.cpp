@@ -1,4 +1,4 @@
-#include "LoggingWorld.h"
+#include "tests/plugin/LoggingWorld.h"
 
 #include <algorithm>
 #include <atomic>

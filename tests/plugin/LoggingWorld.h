@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "LogCommandEventName.h"
-#include "PluginInProcess.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace LoggingTests {
 

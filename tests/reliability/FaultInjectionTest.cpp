@@ -10,12 +10,12 @@
 #include <ios>
 #include <system_error>
 
-#include "FaultyFileCalls.h"
-#include "LoggingPlugin.h"
-#include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/OsErrors.h"
 #include "platform/Paths.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {

@@ -20,11 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "LoggingPlugin.h"
-#include "Tmpfs.h"
-#include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/FileCalls.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/reliability/Tmpfs.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {

@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "LoggingPlugin.h"
-#include "RunHost.h"
-#include "ScratchFolder.h"
+#include "tests/e2e/RunHost.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/ScratchFolder.h"
 
 extern char** environ;
 

@@ -14,11 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "FaultyFileCalls.h"
-#include "LoggingPlugin.h"
-#include "ScratchFolder.h"
-#include "Tmpfs.h"
 #include "platform/LocalClock.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/reliability/Tmpfs.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {

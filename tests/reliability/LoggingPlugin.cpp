@@ -1,4 +1,4 @@
-#include "LoggingPlugin.h"
+#include "tests/reliability/LoggingPlugin.h"
 
 #include <cstdlib>
 #include <ios>

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "CsvText.h"
-#include "PluginInProcess.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace Reliability {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "LogCommandEventName.h"
 #include "PluginCore.h"
 #include "VxImplements.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Utf.h"
+#include "tests/support/LogCommandEventName.h"
 
 namespace {
 

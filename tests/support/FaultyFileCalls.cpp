@@ -1,4 +1,4 @@
-#include "FaultyFileCalls.h"
+#include "tests/support/FaultyFileCalls.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "PluginInProcess.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace TestHost {
 

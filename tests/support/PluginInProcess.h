@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "PluginAccess.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "tests/support/PluginAccess.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace TestHost {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "LogCommandEventName.h"
-#include "UiFixture.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/ui/UiFixture.h"
 #include "widgets/PageControls.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 #include "widgets/StdControls.h"
 
 namespace {

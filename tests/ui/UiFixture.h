@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PluginInProcess.h"
+#include "tests/support/PluginInProcess.h"
 #include "widgets/Controls.h"
 #include "widgets/ScriptedWindowSystem.h"
 

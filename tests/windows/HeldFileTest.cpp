@@ -10,9 +10,9 @@
 #include <ios>
 #include <string>
 
-#include "PluginFixture.h"
-#include "WindowsProcess.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/WindowsProcess.h"
 
 namespace {
 
