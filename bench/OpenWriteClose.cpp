@@ -3,7 +3,7 @@
 // The baseline of bench/heavy_traffic.sh and bench/heavy_traffic_windows.sh.
 //   open_write_close COUNT LENGTH FILE
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #if defined(_WIN32)
@@ -14,6 +14,7 @@
 #  include <unistd.h>
 #endif
 
+#include "bench/LineRunArguments.h"
 #if defined(_WIN32)
 #  include "platform/FileSystem.h"
 #  include "platform/Utf.h"
@@ -58,21 +59,15 @@ bool AppendLine(const Path& path, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: open_write_close COUNT LENGTH FILE\n");
-        return 2;
-    }
-    const long count = std::strtol(argv[1], nullptr, 10);
-    const long length = std::strtol(argv[2], nullptr, 10);
-    if (count < 0 || length < 1) return 2;
-    const Path path = PathArgument(argv[3]);
+    const std::optional<Bench::LineRun> run = Bench::ReadLineRun(argc, argv, "open_write_close");
+    if (!run) return 2;
+    const Path path = PathArgument(run->file);
     if (!Create(path)) {
-        std::fprintf(stderr, "open_write_close: cannot create %s\n", argv[3]);
+        std::fprintf(stderr, "open_write_close: cannot create %s\n", run->file);
         return 1;
     }
-    const std::string line = std::string(static_cast<std::size_t>(length) - 1, 'x') + "\n";
-    for (long i = 0; i < count; ++i) {
-        if (!AppendLine(path, line)) {
+    for (long i = 0; i < run->count; ++i) {
+        if (!AppendLine(path, run->line)) {
             std::fprintf(stderr, "open_write_close: failed at line %ld\n", i);
             return 1;
         }
