@@ -389,7 +389,7 @@ TEST(NumberText, TwoDecimalFormMatchesTheReferenceAtEveryBoundaryOfItsFastWay) {
 // bytes only): the text must come out as the reference has it, within the capacity, and no byte
 // before out or from out + capacity on may change.
 template <class Number, class Writer, class Reference>
-int WritesOutsideTheirRoom(const std::vector<Number>& values, Writer write, std::size_t capacity, Reference reference) {
+int FaultsAmidGuardBytes(const std::vector<Number>& values, Writer write, std::size_t capacity, Reference reference) {
     constexpr unsigned char Guard = 0xA5;
     constexpr std::size_t Before = 16, After = 32;
     const auto guarded = [](auto from, auto to) { return std::all_of(from, to, [](unsigned char b) { return b == Guard; }); };
@@ -422,7 +422,7 @@ TEST(NumberText, WritersStoreNothingBeyondTheirCapacity) {
         }
     for (double power = 1; power <= 1e17; power *= 10) generals.insert(generals.end(), {power, power - 1});
     for (std::size_t i = 0, count = generals.size(); i < count; ++i) generals.push_back(-generals[i]);
-    EXPECT_EQ(WritesOutsideTheirRoom(generals, NumberText::General, NumberText::GeneralCapacity, TestHost::ReferenceGeneral), 0)
+    EXPECT_EQ(FaultsAmidGuardBytes(generals, NumberText::General, NumberText::GeneralCapacity, TestHost::ReferenceGeneral), 0)
         << "of " << generals.size() << " values";
 
     std::vector<float> singles = {0.0f, 0.001f, 0.005f, 0.0051f, FLT_MAX, std::numeric_limits<float>::quiet_NaN(),
@@ -433,7 +433,7 @@ TEST(NumberText, WritersStoreNothingBeyondTheirCapacity) {
             singles.push_back(std::strtof(text.c_str(), nullptr));
         }
     for (std::size_t i = 0, count = singles.size(); i < count; ++i) singles.push_back(-singles[i]);
-    EXPECT_EQ(WritesOutsideTheirRoom(singles, NumberText::TwoDecimal, NumberText::TwoDecimalCapacity, TestHost::ReferenceTwoDecimal), 0)
+    EXPECT_EQ(FaultsAmidGuardBytes(singles, NumberText::TwoDecimal, NumberText::TwoDecimalCapacity, TestHost::ReferenceTwoDecimal), 0)
         << "of " << singles.size() << " values";
 
     std::vector<std::int32_t> integers = {0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
@@ -442,7 +442,7 @@ TEST(NumberText, WritersStoreNothingBeyondTheirCapacity) {
         if (power == 1000000000) break;
     }
     const auto decimal = [](std::int32_t v) { return std::to_string(v); };
-    EXPECT_EQ(WritesOutsideTheirRoom(integers, NumberText::Integer, NumberText::IntegerCapacity, decimal), 0)
+    EXPECT_EQ(FaultsAmidGuardBytes(integers, NumberText::Integer, NumberText::IntegerCapacity, decimal), 0)
         << "of " << integers.size() << " values";
 }
 
