@@ -10,11 +10,12 @@
 
 namespace Vx {
 
-// Fills in the plug-in's title, version and vendor; needs no plug-in object, so a host may call it
-// at any time (vxhost: before LoadPlugin).
+// [any thread] title, version and vendor lent: fills them in with the plug-in's. It needs no
+// plug-in object, so a host may call it at any time (vxhost: before LoadPlugin).
 using TRegisterUserPluginRoutine = void(std::u16string& title, std::u16string& version, std::u16string& vendor);
-// Load and unload come while the host fires no event. A raise out of LoadPlugin means the load
-// failed (vxhost reports it and drives nothing); after a raise out of UnloadPlugin it may be called again.
+// [any thread] Load and unload come while the host fires no event (threads: VxEvents.h). A raise out
+// of LoadPlugin means the load failed (vxhost reports it and drives nothing); after a raise out of
+// UnloadPlugin it may be called again.
 using TLoadPluginRoutine = void();
 using TUnloadPluginRoutine = void();
 
