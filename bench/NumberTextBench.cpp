@@ -15,7 +15,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "BenchRatio.h"
+#include "bench/BenchRatio.h"
 #include "export/NumberText.h"
 
 namespace {

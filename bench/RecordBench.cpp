@@ -34,14 +34,14 @@
 #include <unistd.h>
 #endif
 
-#include "BenchRatio.h"
-#include "PluginAccess.h"
-#include "RecordingHost.h"
 #include "VxImplements.h"
+#include "bench/BenchRatio.h"
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/TextFile.h"
+#include "tests/support/PluginAccess.h"
+#include "tests/support/RecordingHost.h"
 
 // Heap allocations counted while `countAllocations` is set, for the allocations per record (not timed).
 std::atomic<bool> countAllocations{false};

@@ -20,12 +20,12 @@
 #include <fstream>
 #include <string>
 
-#include "BenchRatio.h"
-#include "PluginAccess.h"
-#include "RecordingHost.h"
+#include "bench/BenchRatio.h"
 #include "platform/LocalClock.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/WallClock.h"
+#include "tests/support/PluginAccess.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

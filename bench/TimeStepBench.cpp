@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "BenchRatio.h"
-#include "RecordingHost.h"
+#include "bench/BenchRatio.h"
 #include "plugin/VelomarkPluginMain.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "VxInterfaces.h"
+
 namespace VelomarkPluginMain {
 
-// Indexed by the bit number of the light set that GetLightState returns.
-inline constexpr std::array<std::u16string_view, 17> LightNames{
-    u"MainRed",       u"MainYellow", u"MainGreen",    u"StraightRed",   u"StraightYellow", u"StraightGreen",
-    u"RightRed",      u"RightYellow", u"RightGreen",  u"LeftRed",       u"LeftYellow",     u"LeftGreen",
-    u"LeftIndicator", u"RightIndicator", u"BrakeLight", u"HighBeam",    u"LowBeam",
-};
+// The names in the "lightState" column, indexed by the bit number of the light set that
+// GetLightState returns: the host's own names of its lights.
+using Vx::LightNames;
 
 // The header texts, in file order.
 inline constexpr auto ColumnNames = std::to_array<std::u16string_view>({

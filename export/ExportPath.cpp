@@ -76,35 +76,22 @@ void FitName(std::u16string& road, std::u16string& session, std::size_t fixedLen
     session.resize(Platform::FileNameStart(session, room).size());
 }
 
-// The export folder the last start of logging could not make, and the system's reason.
-struct UnmadeFolder {
-    std::mutex mutex;
-    std::u16string folder;
-    int error = 0;
-};
-UnmadeFolder& Unmade() {
-    static UnmadeFolder unmade;
-    return unmade;
-}
-
-void RememberExportFolder(const std::u16string& folder, int error) {
-    UnmadeFolder& unmade = Unmade();
-    std::lock_guard lock(unmade.mutex);
-    unmade.folder = error ? folder : std::u16string();
-    unmade.error = error;
-    ExportFolderState::unmade.store(error != 0, std::memory_order_relaxed);
-}
-
 }  // namespace
 
-void RaiseIfExportFolderUnmade(std::u16string_view fileName) {
-    UnmadeFolder& unmade = Unmade();
-    std::unique_lock lock(unmade.mutex);
-    if (unmade.error == 0 || !fileName.starts_with(unmade.folder)) return;
+void ExportFolderState::Remember(const std::u16string& folder, int error) {
+    std::lock_guard lock(mutex_);
+    folder_ = error ? folder : std::u16string();
+    error_ = error;
+    unmade_.store(error != 0, std::memory_order_relaxed);
+}
+
+void ExportFolderState::RaiseIfUnmade(std::u16string_view fileName) {
+    std::unique_lock lock(mutex_);
+    if (error_ == 0 || !fileName.starts_with(folder_)) return;
     // Made since (by the user, say): the record goes on and finds out for itself.
-    if (Platform::DirectoryExists(unmade.folder)) return;
-    const std::u16string folder = unmade.folder;
-    const int error = unmade.error;
+    if (Platform::DirectoryExists(folder_)) return;
+    const std::u16string folder = folder_;
+    const int error = error_;
     lock.unlock();
     Platform::ThrowIoFailure(error, "make the export folder", folder);
 }
@@ -113,7 +100,7 @@ void TVelomarkPlugin::CreateExportPath() {
     const std::u16string folder = ExportFolder(*p_KivraApplication);
     // Nothing is raised here: the start of logging goes on, and the records, which cannot be written
     // without the folder, report the folder and the system's reason.
-    RememberExportFolder(folder, Platform::DirectoryExists(folder) ? 0 : Platform::MakeDirectories(folder));
+    LastExportFolder.Remember(folder, Platform::DirectoryExists(folder) ? 0 : Platform::MakeDirectories(folder));
 }
 
 std::u16string TVelomarkPlugin::GetCurrentFileNameWithPath() {

@@ -300,7 +300,7 @@ private:
 
 void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
     if (!IsLoggedKind(info.Kind)) return;
-    if (ExportFolderUnmade()) [[unlikely]] RaiseIfExportFolderUnmade(p_currentFileName);
+    if (LastExportFolder.Unmade()) [[unlikely]] LastExportFolder.RaiseIfUnmade(p_currentFileName);
 
     ReusedFile lease;
     Platform::TextFile& file = *lease;

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "export/NumberText.h"
 
 #include <bit>
 #include <charconv>
@@ -48,13 +48,35 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Division by a constant d as (n * m) >> s, m being 2^s / d rounded up: m * d is 2^s + e with
+// 0 <= e < d, so n * m / 2^s exceeds n / d by n * e / (d * 2^s). That stays below 1/d, and so leaves
+// the floor as it is, while n * e < 2^s: for every n below the bound returned here.
+constexpr std::uint64_t ExactBelow(std::uint64_t d, std::uint64_t m, int s) noexcept {
+    const std::uint64_t power = 1ull << s, e = m * d - power;
+    return m * d < power || e >= d ? 0 : e == 0 ? ~0ull : (power + e - 1) / e;
+}
+// Each multiplier the code uses, against the largest n it divides there.
+static_assert(ExactBelow(100, 10486, 20) >= 10000);      // EightDigits' lanes of 4 digits
+static_assert(ExactBelow(10, 103, 10) >= 100);           // EightDigits' lanes of 2 digits
+static_assert(ExactBelow(10000, 0xD1B71759, 45) > 0xFFFFFFFFull);  // FifteenDigits' 32-bit lanes
+static_assert(ExactBelow(100, 5243, 19) >= 10000);       // FifteenDigits' 16-bit lanes of 4 digits, WriteBelowTenThousand
+static_assert(ExactBelow(10, 6554, 16) >= 100);          // FifteenDigits' 16-bit lanes of 2 digits
+
+// The branch-free sign: "-" is stored either way and passed only when the sign bit (0 or 1) is set.
+[[gnu::always_inline]] inline char* MinusIfNegative(std::uint64_t signBit, char* out) noexcept {
+    *out = '-';
+    return out + signBit;
+}
+
 // The eight digits of value < 10^8 as ASCII in one word, the first digit in the lowest byte. The
-// word is split into lanes (two of 4 digits, four of 2, eight of 1) that divide side by side.
+// word is split into lanes (two of 4 digits, four of 2, eight of 1) that divide side by side: a
+// lane's product stays below the next lane (10^4 * 10486 < 2^27, 100 * 103 < 2^14), so no carry
+// crosses, and the mask keeps each lane's quotient.
 [[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t value) noexcept {
     std::uint64_t x = (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
-    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100, lanes < 10^4
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100, exact below 10^4 (ExactBelow)
     x = hundreds | ((x - hundreds * 100) << 16);
-    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10, lanes < 100
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10, exact below 100 (ExactBelow)
     x = tens | ((x - tens * 10) << 8);
     return x + 0x3030303030303030ull;
 }
@@ -70,15 +92,18 @@ struct DigitBlock {
 [[gnu::always_inline]] inline DigitBlock FifteenDigits(std::uint64_t digits) noexcept {
     const std::uint64_t high = digits / 100000000, low = digits - high * 100000000;
     __m128i x = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(high)), _mm_cvtsi64_si128(static_cast<long long>(low)));
-    // Each 64-bit lane / 10^4 (exact below 2^32) into its low half and the rest into its high half:
-    // 32-bit lanes of 4 digits each, in text order.
+    // Each 64-bit lane (below 10^8; the multiplication takes its low 32 bits) / 10^4, exact below
+    // 2^32 (ExactBelow), into its low half and the rest into its high half: 32-bit lanes of 4
+    // digits each, in text order.
     const __m128i tenThousands = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(0xD1B71759)), 45);
     x = _mm_or_si128(tenThousands, _mm_slli_epi64(_mm_sub_epi64(x, _mm_mul_epu32(tenThousands, _mm_set1_epi64x(10000))), 32));
-    // Each lane / 100 (exact below 10^4) into its low half and the rest into its high half.
+    // Each lane / 100 (the high word of the product, then 3 more bits: >> 19, exact below 10^4)
+    // into its low half and the rest into its high half.
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
     x = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
-    // Each 16-bit lane / 10 (exact below 100) into its low byte and the rest into its high byte:
-    // x * 256 - tens * 2559 is (x - tens * 10) * 256 + tens, and stays below 2^16.
+    // Each 16-bit lane / 10 (the high word of the product: >> 16, exact below 100) into its low byte
+    // and the rest into its high byte: x * 256 - tens * 2559 is (x - tens * 10) * 256 + tens, and
+    // stays below 2^16.
     const __m128i tens = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
     __m128i factor = _mm_set1_epi16(2559);
     __asm__("" : "+x"(factor));  // one multiplication, not the compiler's four shifts and adds
@@ -136,27 +161,33 @@ char* Put(char* out, const char* text, std::size_t length) noexcept {
     return out + length;
 }
 
-// The digits of 1 <= n < 10^8, stored as one 8-byte word (GeneralCapacity leaves room for that).
-char* WriteSmallWhole(std::uint32_t n, char* out) noexcept {
-    const std::uint64_t digits = EightDigits(n);
-    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;
-    const std::uint64_t shifted = digits >> (8 * leadingZeros);
-    std::memcpy(out, &shifted, 8);
-    return out + 8 - leadingZeros;
+// Stores a word of ASCII digits (the first in the lowest byte, not all "0") without its leading
+// "0"s, as one whole word at out, which may write past the digits; returns how many digits it keeps.
+template <class Word>
+[[gnu::always_inline]] inline std::size_t StoreWithoutLeadingZeros(Word digits, char* out) noexcept {
+    constexpr auto Zeros = static_cast<Word>(0x3030303030303030ull);
+    // The leading zeros' bits: the lowest set bit of the first digit that is not "0", down to its byte.
+    unsigned zeroBits = 0;
+    if constexpr (sizeof(Word) == 8)
+        zeroBits = static_cast<unsigned>(__builtin_ctzll(digits ^ Zeros)) & ~7u;
+    else
+        zeroBits = static_cast<unsigned>(__builtin_ctz(digits ^ Zeros)) & ~7u;
+    const Word shifted = digits >> zeroBits;
+    std::memcpy(out, &shifted, sizeof shifted);
+    return sizeof shifted - zeroBits / 8;
 }
+
+// The digits of 1 <= n < 10^8, stored as one 8-byte word (GeneralCapacity leaves room for that).
+char* WriteSmallWhole(std::uint32_t n, char* out) noexcept { return out + StoreWithoutLeadingZeros(EightDigits(n), out); }
 
 // The digits of 1 <= n < 10^4: the two pairs of digits side by side in one 4-byte word, stored
 // without the leading zeros.
 [[gnu::always_inline]] inline char* WriteBelowTenThousand(std::uint32_t n, char* out) noexcept {
-    const std::uint32_t firstTwo = (n * 5243) >> 19;  // n / 100, exact below 43699
+    const std::uint32_t firstTwo = (n * 5243) >> 19;  // n / 100, exact below 10^4 (ExactBelow)
     std::uint16_t first = 0, second = 0;
     std::memcpy(&first, DigitPairs + 2 * firstTwo, 2);
     std::memcpy(&second, DigitPairs + 2 * (n - firstTwo * 100), 2);
-    const std::uint32_t digits = first | (static_cast<std::uint32_t>(second) << 16);
-    const int zeroBits = __builtin_ctz(digits ^ 0x30303030u) & ~7;  // the leading zeros' bits; n > 0
-    const std::uint32_t shifted = digits >> zeroBits;
-    std::memcpy(out, &shifted, 4);
-    return out + 4 - zeroBits / 8;
+    return out + StoreWithoutLeadingZeros(first | (static_cast<std::uint32_t>(second) << 16), out);
 }
 
 // The digits of n < 100.
@@ -170,8 +201,24 @@ struct Decimal {
     std::ptrdiff_t exponent;  // the value is digits * 10^(exponent - 14)
 };
 
-// floor(log10(2^log2)) for |log2| < 1000.
+// floor(log10(2^log2)), exact for |log2| < 1651: 78913 / 2^18 falls 7.9e-7 short of log10(2), and
+// below 1651 every |log2| * log10(2) lies more than |log2| * 7.9e-7 above the whole number under it.
 constexpr int FloorLog10Pow2(int log2) noexcept { return (log2 * 78913) >> 18; }
+// Checked over the powers of two the code asks about: those of a double's significand times 2^-shift
+// for shift 1 to 127, that is log2 from -75 to 51.
+static_assert([] {
+    UInt128 power = 1;  // 10^e for the e under test
+    for (int log2 = 0, e = 0; log2 <= 51; ++log2) {
+        for (; power * 10 <= UInt128{1} << log2; power *= 10) ++e;
+        if (FloorLog10Pow2(log2) != e) return false;
+    }
+    power = 1;  // 10^-e: 2^-log2 lies in (10^(-e - 1), 10^-e]
+    for (int log2 = -1, e = 0; log2 >= -75; --log2) {
+        for (; power < UInt128{1} << -log2; power *= 10) --e;
+        if (FloorLog10Pow2(log2) != e) return false;
+    }
+    return true;
+}());
 
 // 15 digits of a whole number 1 <= n < 10^15, exactly: n padded with zeros.
 Decimal WholeDigits(std::uint64_t n, int log2) noexcept {
@@ -422,11 +469,7 @@ constexpr auto BelowTen = [] {
         std::memcpy(out + 1, DigitPairs + 2 * fraction, 2);
         return out + 3;
     }
-    const std::uint64_t digits = EightDigits(hundredths);
-    const int leadingZeros = std::countr_zero(digits ^ 0x3030303030303030ull) / 8;  // at most 1
-    const std::uint64_t shifted = digits >> (8 * leadingZeros);
-    std::memcpy(out, &shifted, 8);
-    const int count = 8 - leadingZeros;
+    const std::size_t count = StoreWithoutLeadingZeros(EightDigits(hundredths), out);  // 7 or 8
     std::memcpy(out + count - 1, DigitPairs + 2 * fraction, 2);
     out[count - 2] = '.';
     return out + count + 1;
@@ -447,8 +490,7 @@ char* General(double value, char* out) noexcept {
     if (step > FastShiftHigh - FastShiftLow) [[unlikely]]
         return GeneralRest(bits, out);
     const std::uint64_t significand = (magnitudeBits & FractionBits) | HiddenBit;
-    *out = '-';
-    out += bits >> 63;
+    out = MinusIfNegative(bits >> 63, out);
     if ((significand << step) == 0) [[unlikely]] {  // a whole number: no bit below the point
         const std::uint64_t whole = significand >> (FastShiftHigh - step);
         if (whole < 100) return WriteBelowHundred(static_cast<std::uint32_t>(whole), out);
@@ -467,8 +509,7 @@ char* TwoDecimal(float value, char* out) noexcept {
     constexpr std::uint32_t BelowHalfHundredth = std::bit_cast<std::uint32_t>(0.005f);
     static_assert(static_cast<double>(0.005f) < 0.005 && static_cast<double>(std::bit_cast<float>(BelowHalfHundredth + 1)) > 0.005);
     if (magnitudeBits <= BelowHalfHundredth) {
-        *out = '-';
-        out += bits >> 31;
+        out = MinusIfNegative(bits >> 31, out);
         std::memcpy(out, "0.00", 4);
         return out + 4;
     }
@@ -477,8 +518,7 @@ char* TwoDecimal(float value, char* out) noexcept {
     const int shift = 150 - static_cast<int>(magnitudeBits >> 23);
     if (shift < 1) [[unlikely]]
         return TwoDecimalOutside(static_cast<double>(value), out);
-    *out = '-';
-    out += bits >> 31;
+    out = MinusIfNegative(bits >> 31, out);
     // Shifts run up to 31 (magnitudes from 0.005); the significand times 100 is below 2^31. Adding
     // just under half, and the truncated quotient's last bit, rounds to nearest with ties to even.
     // The sum stays below 2^32.

@@ -1,9 +1,9 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 #include <algorithm>
 #include <iostream>
@@ -9,7 +9,7 @@
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 
-#  include "Utf.h"
+#  include "platform/Utf.h"
 #endif
 
 namespace Platform {

@@ -1,4 +1,4 @@
-#include "DynamicLibrary.h"
+#include "platform/DynamicLibrary.h"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 
-#  include "Utf.h"
+#  include "platform/Utf.h"
 #else
 #  include <dlfcn.h>
 #endif

@@ -1,10 +1,10 @@
-#include "ExecutablePath.h"
+#include "platform/ExecutablePath.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 #  include <vector>
-#  include "Utf.h"
+#  include "platform/Utf.h"
 #else
 #  include <unistd.h>
 #  include <vector>

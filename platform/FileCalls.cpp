@@ -1,8 +1,8 @@
-#include "FileCalls.h"
+#include "platform/FileCalls.h"
 
 #include <atomic>
 
-#include "OsErrors.h"
+#include "platform/OsErrors.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

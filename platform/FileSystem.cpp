@@ -1,10 +1,10 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <ios>
 #include <system_error>
 
-#include "OsErrors.h"
-#include "Utf.h"
+#include "platform/OsErrors.h"
+#include "platform/Utf.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

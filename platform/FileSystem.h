@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileCalls.h"
+#include "platform/FileCalls.h"
 
 namespace Platform {
 

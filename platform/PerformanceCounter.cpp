@@ -1,4 +1,4 @@
-#include "PerformanceCounter.h"
+#include "platform/PerformanceCounter.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

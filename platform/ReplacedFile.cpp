@@ -1,12 +1,12 @@
-#include "ReplacedFile.h"
+#include "platform/ReplacedFile.h"
 
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
-#include "FileCalls.h"
-#include "FileSystem.h"
-#include "OsErrors.h"
+#include "platform/FileCalls.h"
+#include "platform/FileSystem.h"
+#include "platform/OsErrors.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
-#include "Terminal.h"
+#include "platform/Terminal.h"
 
-#include "ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 #if defined(_WIN32)
 #  include <io.h>
@@ -17,7 +17,7 @@
 #  include <new>
 #  include <string>
 
-#  include "CodePage.h"
+#  include "platform/CodePage.h"
 #endif
 
 namespace Platform {

@@ -1,11 +1,11 @@
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "FileSystem.h"
-#include "OsErrors.h"
+#include "platform/FileSystem.h"
+#include "platform/OsErrors.h"
 
 namespace Platform {
 

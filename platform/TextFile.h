@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage.h"
-#include "FileCalls.h"
-#include "Paths.h"
+#include "platform/CodePage.h"
+#include "platform/FileCalls.h"
+#include "platform/Paths.h"
 
 namespace Platform {
 

@@ -1,13 +1,13 @@
-#include "TornLine.h"
+#include "platform/TornLine.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
 
-#include "FileCalls.h"
-#include "FileSystem.h"
-#include "Paths.h"
+#include "platform/FileCalls.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 namespace Platform {
 

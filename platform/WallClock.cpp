@@ -1,6 +1,6 @@
-#include "WallClock.h"
+#include "platform/WallClock.h"
 
-#include "PerformanceCounter.h"
+#include "platform/PerformanceCounter.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "PluginCore.h"
-#include "VelomarkExport.h"
 #include "VelomarkVersion.h"
 #include "export/LogMetadata.h"
+#include "plugin/VelomarkExport.h"
 #include "ui/VelomarkFrame.h"
 #include "ui/VelomarkUserProfile.h"
 
@@ -41,7 +41,12 @@ inline constexpr char16_t LogStopCommand[] = u"* LOG STOP *";
 
 using TCriticalSection = std::mutex;
 
-// Its members are defined across the plug-in's folders; each group below names the file.
+// Its members are defined across the plug-in's folders; each group below names the file. Besides
+// its fields it depends on state kept once per process, beside the code that uses it:
+//   export/ExportPath.h     LastExportFolder: whether the last start of logging could not make its
+//                           export folder, which folder and why; every record checks it
+//   export/InstanceLog.cpp  the reused file (ReusedFile): one text file object that the records
+//                           borrow in turn, so that a record allocates nothing for its buffer or name
 class TVelomarkPlugin : public Vx::TVxPluginClass {
 public:
     // Defined in plugin/VelomarkPluginMain.cpp: the wiring to the host, made when the object is built

@@ -1,9 +1,8 @@
 # Checks a built Windows image with objdump -p:
-#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS=a.dll,b.dll [-DEXPORTS="sym;sym"] [-DNO_DEBUG_SECTIONS=ON]
-#         -P CheckImage.cmake
+#   cmake -DOBJDUMP=... -DIMAGE=file.dll -DOWN_DLLS=a.dll,b.dll [-DNO_DEBUG_SECTIONS=ON] -P CheckImage.cmake
 # Every DLL the image imports must be one of ours or one that Windows itself provides, so nothing of
-# the compiler's runtime has to be shipped beside it. With EXPORTS, the image's export table must
-# hold exactly those names.
+# the compiler's runtime has to be shipped beside it. (What the plug-in exports is checked by
+# tests/plugin/CheckExports.cmake.)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${IMAGE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
@@ -33,21 +32,6 @@ if(foreign)
   message(FATAL_ERROR "${IMAGE} needs DLLs that are neither ours nor the system's: ${foreign}")
 endif()
 message(STATUS "${IMAGE} imports ${imports}")
-
-if(DEFINED EXPORTS)
-  # The name table lists one "[  n] name" line per exported name.
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)" table "${dump}")
-  # (Brackets would keep a CMake list from splitting, so only the names are kept.)
-  string(REGEX REPLACE "[ \t]*\\[[ 0-9]+\\] ([^\n]+)\n" "\\1;" names "${CMAKE_MATCH_1}")
-  list(REMOVE_ITEM names "")
-  list(SORT names)
-  set(expected ${EXPORTS})
-  list(SORT expected)
-  if(NOT names STREQUAL expected)
-    message(FATAL_ERROR "${IMAGE} exports\n  ${names}\nexpected exactly\n  ${expected}")
-  endif()
-  message(STATUS "${IMAGE} exports exactly ${names}")
-endif()
 
 # With NO_DEBUG_SECTIONS, the image must hold no debug information (a build to ship).
 if(NO_DEBUG_SECTIONS)

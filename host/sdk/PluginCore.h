@@ -15,12 +15,12 @@ namespace Vx {
 
 // The host installs its application services here before it loads a plug-in and empties it after
 // unloading (vxhost); nil while none are installed. A plug-in queries it for IVxApplicationServices
-// at LoadPlugin and keeps its own reference.
+// at LoadPlugin and keeps the reference it gets, owned.
 VXSDK_API extern VxPtr<IVxUnknown> ApplicationServices;
 
 // Base of plug-in objects. Wiring belongs in AfterConstruction and unwiring in BeforeDestruction:
 // Create and Free call them outside the constructor and destructor, so they reach the derived class.
-// The object Create returns is the caller's until Free takes it back.
+// The plug-in calls all four from LoadPlugin and UnloadPlugin (threads: VxEvents.h).
 class VXSDK_API TVxPluginClass {
 public:
     TVxPluginClass();
@@ -28,11 +28,12 @@ public:
     TVxPluginClass& operator=(const TVxPluginClass&) = delete;
     virtual ~TVxPluginClass();
 
-    virtual void AfterConstruction();
-    virtual void BeforeDestruction();
+    virtual void AfterConstruction();  // [any thread]
+    virtual void BeforeDestruction();  // [any thread]
 
-    // Builds a T and runs its AfterConstruction. If that raises, the object is destroyed again and
-    // the exception goes on.
+    // [any thread] Builds a T and runs its AfterConstruction; the result owned: the caller's until
+    // Free takes it back. If AfterConstruction raises, the object is destroyed again and the
+    // exception goes on.
     template <class T>
     static T* Create() {
         auto obj = std::make_unique<T>();
@@ -40,9 +41,9 @@ public:
         return obj.release();
     }
 
-    // Empties the holder first, then runs BeforeDestruction and destroys the object. If
-    // BeforeDestruction raises, the object is left alive (the host may still hold its callbacks) and
-    // the exception goes on.
+    // [any thread] holder lent, its object owned by Free from then on: empties the holder first, then
+    // runs BeforeDestruction and destroys the object. If BeforeDestruction raises, the object is left
+    // alive (the host may still hold its callbacks) and the exception goes on.
     template <class T>
     static void Free(T*& holder) {
         T* obj = holder;

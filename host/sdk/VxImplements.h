@@ -1,5 +1,6 @@
 // Reference counting and QueryInterface for classes that implement host interfaces (hosts and
-// test doubles). Each interface names its parent as Base, so a query for a parent succeeds too.
+// test doubles). Each interface names its parent as Base, so a query for a parent succeeds too. The
+// count is atomic, as IVxUnknown's three are [any thread].
 #pragma once
 
 #include <atomic>
@@ -58,7 +59,7 @@ private:
     std::atomic<std::uint32_t> refs_{0};
 };
 
-// Creates an object of a class built on VxImplements and returns its first reference.
+// Creates an object of a class built on VxImplements and returns its first reference, owned.
 template <class T, class... A>
 VxPtr<T> VxMake(A&&... args) {
     return VxPtr<T>(new T(std::forward<A>(args)...));

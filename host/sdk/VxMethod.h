@@ -15,7 +15,7 @@ using TMethodCode = void (*)();
 // go of each (unregistered, stopped or removed).
 struct TMethod {
     TMethodCode Code = nullptr;
-    void* Data = nullptr;  // the object; the host never owns it
+    void* Data = nullptr;  // the object, lent to the host: it never owns it
 
     friend bool operator==(const TMethod&, const TMethod&) = default;
     explicit operator bool() const noexcept { return Code != nullptr; }

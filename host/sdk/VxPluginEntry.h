@@ -4,22 +4,27 @@
 // compiler and standard library.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace Vx {
 
-// Fills in the plug-in's title, version and vendor; needs no plug-in object, so a host may call it
-// at any time (vxhost: before LoadPlugin).
+// [any thread] title, version and vendor lent: fills them in with the plug-in's. It needs no
+// plug-in object, so a host may call it at any time (vxhost: before LoadPlugin).
 using TRegisterUserPluginRoutine = void(std::u16string& title, std::u16string& version, std::u16string& vendor);
-// Load and unload come while the host fires no event. A raise out of LoadPlugin means the load
-// failed (vxhost reports it and drives nothing); after a raise out of UnloadPlugin it may be called again.
+// [any thread] Load and unload come while the host fires no event (threads: VxEvents.h). A raise out
+// of LoadPlugin means the load failed (vxhost reports it and drives nothing); after a raise out of
+// UnloadPlugin it may be called again.
 using TLoadPluginRoutine = void();
 using TUnloadPluginRoutine = void();
 
+// The routines' names, in the order a host calls them first.
+inline constexpr std::array<std::string_view, 3> PluginRoutines{"RegisterUserPlugin", "LoadPlugin", "UnloadPlugin"};
+
 inline std::string PluginMainUnit(std::string_view libraryName) { return std::string(libraryName) + "PluginMain"; }
 
-// The symbol of routine in namespace unit; routine is one of the three names above.
+// The symbol of routine in namespace unit; routine is one of PluginRoutines.
 inline std::string PluginEntrySymbol(std::string_view unit, std::string_view routine) {
     std::string symbol = "_ZN" + std::to_string(unit.size()) + std::string(unit) + std::to_string(routine.size()) +
                          std::string(routine) + "E";

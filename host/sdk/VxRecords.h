@@ -20,8 +20,8 @@ namespace Vx {
 struct IVxObject;
 
 // A waypoint command as a plug-in offers it: its name and the host's own fields. Plain bytes, so
-// that a plug-in can clear the whole record before it fills it. RegisterWaypointCommand takes a
-// copy, so the plug-in may reuse the record at once.
+// that a plug-in can clear the whole record before it fills it. RegisterWaypointCommand is lent it
+// and takes a copy, so the plug-in may reuse the record at once.
 struct TWaypointCommandAttribute {
     static constexpr std::size_t NameCapacity = 32;  // characters, the terminating NUL included
     char16_t Name[NameCapacity];
@@ -52,7 +52,7 @@ inline std::u16string WaypointCommandName(const TWaypointCommandAttribute& attr)
 // in metres).
 struct WaypointCommandInfoType {
     std::u16string CommandName;  // as registered
-    VxPtr<IVxObject> TriggeringObject;  // the instance that passed the waypoint; the array holds it
+    VxPtr<IVxObject> TriggeringObject;  // the instance that passed the waypoint, owned by the array
     std::int32_t WaypointIndex = 0;
     double DistanceAlongRoad = 0.0;
 };
@@ -98,7 +98,7 @@ static_assert(sizeof(TLogExportOptionSet) == 1);
 static_assert(offsetof(TLogExportOptionSet, Bits) == 0);
 
 // One plug-in entry of a scenario event: its name and the data the plug-in stored with it. Data
-// holds Size bytes (Data may be null when Size is 0); they are the event's (IVxEvent::GetPluginEvent).
+// holds Size bytes (Data may be null when Size is 0), lent by the event (IVxEvent::GetPluginEvent).
 struct PluginEventType {
     std::u16string Name;
     const void* Data = nullptr;

@@ -1,6 +1,6 @@
 // A text that a host writes into storage the caller provides, for getters asked often: texts of up
 // to InlineCapacity characters need no heap allocation, longer ones are kept in full. The caller
-// owns it; a host writes it during the call and keeps nothing of it.
+// owns it and lends it to the host, which writes it during the call and keeps nothing of it.
 #pragma once
 
 #include <algorithm>

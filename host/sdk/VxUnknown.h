@@ -26,20 +26,21 @@ static_assert(offsetof(TGUID, D2) == 4);
 static_assert(offsetof(TGUID, D3) == 6);
 static_assert(offsetof(TGUID, D4) == 8);
 
-// Root of every host interface. QueryInterface adds a reference on success and leaves *out null on
-// failure; it never throws. All three may be called on any thread: the plug-in holds and drops
-// references on event 148's thread too (VxImplements counts atomically).
+// Root of every host interface; none of the three throws. The plug-in holds and drops references on
+// event 148's thread too (VxImplements counts atomically).
 struct IVxUnknown {
     static constexpr TGUID IID{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    // [any thread] iid lent; *out receives an owned reference on success, null on failure.
     virtual bool QueryInterface(const TGUID& iid, void** out) noexcept = 0;
-    virtual std::uint32_t AddRef() noexcept = 0;
-    virtual std::uint32_t Release() noexcept = 0;
+    virtual std::uint32_t AddRef() noexcept = 0;  // [any thread]
+    virtual std::uint32_t Release() noexcept = 0;  // [any thread]
 
 protected:
     ~IVxUnknown() = default;
 };
 
-// Holds one counted reference to a host object.
+// Holds one counted reference to a host object: what "owned" means for a host object (lent and
+// owned: VxInterfaces.h).
 template <class T>
 class VxPtr {
 public:
@@ -68,7 +69,7 @@ public:
         return *this;
     }
 
-    // Adopts a reference that the caller already owns (as QueryInterface hands out).
+    // Adopts a reference that the caller already owns (as QueryInterface hands out): p owned.
     static VxPtr Attach(T* p) noexcept {
         VxPtr r;
         r.p_ = p;
@@ -91,7 +92,7 @@ private:
     T* p_ = nullptr;
 };
 
-// Asks obj for interface T; an empty pointer when obj is nil or does not support it.
+// Asks obj (lent) for interface T; the result owned, empty when obj is nil or does not support it.
 template <class T, class U>
 VxPtr<T> VxQuery(U* obj) noexcept {
     if (!obj) return {};

@@ -7,7 +7,7 @@
 
 #include "platform/Utf.h"
 #include "sim/terminal/DialogUser.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

@@ -19,7 +19,7 @@
 #include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 #include "sim/world/SceneObjects.h"
 #include "widgets/PageControls.h"
 #include "widgets/ScriptedWindowSystem.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

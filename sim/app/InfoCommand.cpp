@@ -3,7 +3,7 @@
 #include "platform/Utf.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

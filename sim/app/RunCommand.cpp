@@ -19,8 +19,8 @@
 #include "sim/files/Scenario.h"
 #include "sim/services/HostApplication.h"
 #include "sim/services/PluginLibrary.h"
-#include "sim/terminal/OneLine.h"
 #include "sim/terminal/TerminalDialogs.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

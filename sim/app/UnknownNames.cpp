@@ -6,7 +6,7 @@
 
 #include "platform/Utf.h"
 #include "sim/app/EventEditor.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

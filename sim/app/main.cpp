@@ -16,7 +16,7 @@
 #include "sim/app/RunCommand.h"
 #include "sim/app/StopSignals.h"
 #include "sim/services/PluginLibrary.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace {
 

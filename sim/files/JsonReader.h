@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/files/JsonDocument.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

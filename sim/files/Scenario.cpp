@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "sim/files/Files.h"
+#include "sim/files/JsonReader.h"
+#include "sim/files/Replay.h"
 
 namespace VxHost {
 

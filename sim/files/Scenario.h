@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/world/Replay.h"
+#include "VxInterfaces.h"
 
 namespace VxHost {
 

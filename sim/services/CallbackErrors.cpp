@@ -1,7 +1,7 @@
 #include "sim/services/CallbackErrors.h"
 
 #include "VxEvents.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 

@@ -1,7 +1,7 @@
 #include "sim/terminal/DialogUser.h"
 
 #include "platform/Utf.h"
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 #include "widgets/StdControls.h"
 
 namespace VxHost {

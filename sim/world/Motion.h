@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
+#include "sim/files/CarState.h"
 #include "sim/files/Scenario.h"
-#include "sim/world/CarState.h"
 #include "sim/world/SimRoad.h"
 
 namespace VxHost {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/files/Replay.h"
 #include "sim/files/Scenario.h"
 #include "sim/services/LogServer.h"
 #include "sim/world/Motion.h"

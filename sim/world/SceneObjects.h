@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VxImplements.h"
-#include "sim/world/CarState.h"
+#include "sim/files/CarState.h"
 #include "sim/files/Scenario.h"
 
 namespace VxHost {

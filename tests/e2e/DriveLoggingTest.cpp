@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "RunHost.h"
 #include "export/CsvColumns.h"
+#include "tests/e2e/RunHost.h"
 #include "tests/support/CsvText.h"
 
 namespace E2e {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {
@@ -79,9 +79,9 @@ TEST_F(EditCommand, EachItemReplacesOnlyTheEventsEntries) {
     const struct {
         std::string item, entries;
     } cases[] = {
-        {"Set Profile", R"([{"name": "Other.Plugin", "data": [7]}, {"name": "OstrelLogPlugin.Velomark", "data": [1, 0]}])"},
-        {"Stop Logs", R"([{"name": "Other.Plugin", "data": [7]}, {"name": "OstrelLogPlugin.Velomark", "data": [0, 0]}])"},
-        {"Start Logs", R"([{"name": "Other.Plugin", "data": [7]}, {"name": "OstrelLogPlugin.Velomark", "data": [0, 1]}])"},
+        {"Set Profile", R"([{"name": "Other.Plugin", "data": [7]}, )" + LogEntryText("[1, 0]") + "]"},
+        {"Stop Logs", R"([{"name": "Other.Plugin", "data": [7]}, )" + LogEntryText("[0, 0]") + "]"},
+        {"Start Logs", R"([{"name": "Other.Plugin", "data": [7]}, )" + LogEntryText("[0, 1]") + "]"},
         {"", R"([{"name": "Other.Plugin", "data": [7]}])"},
     };
     std::string shownBefore = "\"\"";
@@ -165,7 +165,7 @@ TEST_F(EditCommand, AnInterruptedSaveLeavesTheOldFileWhole) {
     EXPECT_LE(leftovers, 1u);
     const HostRun saved = Edit({"--event", "Record", "--select", "Start Logs"});
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
-    EXPECT_NE(Saved().find(R"({"name": "OstrelLogPlugin.Velomark", "data": [0, 1]})"), std::string::npos);
+    EXPECT_NE(Saved().find(LogEntryText("[0, 1]")), std::string::npos);
 }
 #endif
 

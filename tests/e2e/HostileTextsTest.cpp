@@ -6,8 +6,8 @@
 #include <regex>
 #include <string>
 
-#include "RunHost.h"
 #include "export/CsvColumns.h"
+#include "tests/e2e/RunHost.h"
 
 #if !defined(_WIN32)
 #  include <sys/stat.h>

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "RunHost.h"
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
 #include "sim/files/Files.h"
+#include "tests/e2e/RunHost.h"
 #include "tests/support/CsvText.h"
 #include "tests/support/TestClocks.h"
 

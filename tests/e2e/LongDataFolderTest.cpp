@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "RunHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf.h"
 #include "sim/files/Files.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {

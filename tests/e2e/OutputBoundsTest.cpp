@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {
 
-// Values longer than this are cut; a whole line stays below MessageLineBytes (sim/terminal/OneLine.h).
+// Values longer than this are cut; a whole line stays below MessageLineBytes (sim/text/OneLine.h).
 constexpr std::size_t ShownValueBytes = 200, MessageLineBytes = 4000;
 
 // Every line of the output is short and holds no control character (an escape sequence would act on

@@ -1,4 +1,4 @@
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,8 +196,12 @@ std::string WithReplay(const std::string& file) {
     return s.dump();
 }
 
+std::string LogEntryText(const std::string& data) {
+    return R"({"name": ")" + TestHost::LogCommandEventNameUtf8 + R"(", "data": )" + data + "}";
+}
+
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn) {
-    return {{"time", time}, {"entries", {{{"name", "OstrelLogPlugin.Velomark"}, {"data", {profile, outputOn}}}}}};
+    return {{"time", time}, {"entries", {{{"name", TestHost::LogCommandEventNameUtf8}, {"data", {profile, outputOn}}}}}};
 }
 
 }  // namespace E2e

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/LogCommandEventName.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace E2e {
@@ -57,5 +58,7 @@ nlohmann::json SmallDrive();
 std::string WithReplay(const std::string& file = "states.jsonl");
 // A scenario event at time that delivers the plug-in's log entry with the two bytes.
 nlohmann::json LogEntryEvent(double time, int profile, int outputOn);
+// The plug-in's log entry with its data (a JSON array) as scenario text, as the event editor writes it.
+std::string LogEntryText(const std::string& data);
 
 }  // namespace E2e

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {

@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "RunHost.h"
 #include "export/CsvColumns.h"
+#include "tests/e2e/RunHost.h"
 #include "tests/support/CsvText.h"
 
 namespace E2e {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "RunHost.h"
-#include "TerminalHost.h"
+#include "tests/e2e/RunHost.h"
+#include "tests/e2e/TerminalHost.h"
 
 namespace E2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "TerminalHost.h"
+#include "tests/e2e/TerminalHost.h"
 
 #if !defined(_WIN32)
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "RunHost.h"
 #include "sim/files/Files.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {
@@ -50,7 +50,7 @@ TEST_P(UnicodePaths, ScenarioPluginAndDataFolderInTheFolder) {
     const HostRun edit = RunVxhost(folder_.Path(), {"edit", Text(scenario), "--event", "Record", "--select",
                                                     "Start Logs", "--plugin", Text(plugin)});
     ASSERT_EQ(edit.exitCode, 0) << edit.output;
-    EXPECT_NE(TestHost::FileBytes(scenario).find("OstrelLogPlugin.Velomark"), std::string::npos);
+    EXPECT_NE(TestHost::FileBytes(scenario).find(TestHost::LogCommandEventNameUtf8), std::string::npos);
 
     const std::filesystem::path data = In("data");
     const HostRun run =

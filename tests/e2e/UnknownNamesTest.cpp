@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {
@@ -20,13 +20,13 @@ nlohmann::json DriveWithTypos() {
     return s;
 }
 
-const char* const Warnings[] = {
+const std::string Warnings[] = {
     "vxhost: warning: waypoint \"on\" of road \"Main\": no loaded plug-in registered the waypoint command "
     "\"* LOG START*\" (did you mean \"* LOG START *\"?); it is ignored\n",
     "vxhost: warning: waypoint \"off\" of road \"Main\": no loaded plug-in registered the waypoint command "
     "\"Halt\"; it is ignored\n",
     "vxhost: warning: scenario event \"go\" at 0.2 s: no loaded plug-in writes entries named \"Velomark\" "
-    "(did you mean \"OstrelLogPlugin.Velomark\"?); it is ignored\n",
+    "(did you mean \"" + TestHost::LogCommandEventNameUtf8 + "\"?); it is ignored\n",
     "vxhost: warning: the unnamed scenario event at 0.5 s: no loaded plug-in writes entries named "
     "\"Other.Plugin\"; it is ignored\n",
 };
@@ -40,7 +40,7 @@ TEST(UnknownNames, RunAndEditNameEachTypoOnceAndStillSucceed) {
         folder.Write("drive.json", DriveWithTypos().dump());
         const HostRun run = RunVxhost(folder.Path(), command);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        for (const char* warning : Warnings) {
+        for (const std::string& warning : Warnings) {
             const std::size_t at = run.output.find(warning);
             EXPECT_NE(at, std::string::npos) << warning << "\n" << run.output;
             EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "twice: " << warning;
@@ -63,7 +63,7 @@ TEST(UnknownNames, TheNamesThePlugInKnowsDrawNoWarning) {
                                   {{"name", "off"}, {"distance", 15}, {"commands", {"* LOG STOP *"}}}};
     s["scenario"] = {{"name", "known"},
                      {"events", {{{"time", 0.9}, {"name", "again"},
-                                  {"entries", {{{"name", "OstrelLogPlugin.Velomark"}, {"data", {0, 1}}}}}}}}};
+                                  {"entries", {{{"name", TestHost::LogCommandEventNameUtf8}, {"data", {0, 1}}}}}}}}};
     s["user"] = {{"answers", {{{"text", "S1"}, {"then", "ok"}}}}};
     folder.Write("drive.json", s.dump());
     const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace E2e {
 namespace {

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "PluginFixture.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
+#include "tests/export/PluginFixture.h"
 
 namespace {
 
@@ -38,21 +38,21 @@ protected:
 };
 
 TEST_F(ExportPath, CreateExportPathMakesTheLogFolderAndMissingParents) {
-    host.app->dataFolder = (folder.Path() / "missing" / "data").u16string();
+    host.app->dataFolder = (DataFolder() / "missing" / "data").u16string();
     A::CreateExportPath(plugin());
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "missing" / "data" / "Log"));
+    EXPECT_TRUE(std::filesystem::is_directory(DataFolder() / "missing" / "data" / "Log"));
     EXPECT_THAT(host.journal->Calls(), ElementsAre("GetDataFolder()"));
 
-    std::ofstream(folder.Path() / "missing" / "data" / "Log" / "kept.csv") << "x";
+    std::ofstream(DataFolder() / "missing" / "data" / "Log" / "kept.csv") << "x";
     A::CreateExportPath(plugin());
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "missing" / "data" / "Log" / "kept.csv"));
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "missing" / "data" / "Log" / "kept.csv"));
 }
 
 // The start of logging goes on; the records, which cannot be written, name the folder and the
 // system's reason, until the folder is there.
 TEST_F(ExportPath, AFolderThatCannotBeMadeIsReportedByTheRecords) {
-    std::ofstream(folder.Path() / "file") << "x";
-    host.app->dataFolder = (folder.Path() / "file").u16string();
+    std::ofstream(DataFolder() / "file") << "x";
+    host.app->dataFolder = (DataFolder() / "file").u16string();
     EXPECT_NO_THROW(A::CreateExportPath(plugin()));
     EXPECT_THAT(host.journal->Calls(), ElementsAre("GetDataFolder()"));
     A::p_currentFileName(plugin()) = Name();
@@ -70,8 +70,8 @@ TEST_F(ExportPath, AFolderThatCannotBeMadeIsReportedByTheRecords) {
         }
     }
 
-    std::filesystem::remove(folder.Path() / "file");
-    std::filesystem::create_directories(folder.Path() / "file" / "Log");
+    std::filesystem::remove(DataFolder() / "file");
+    std::filesystem::create_directories(DataFolder() / "file" / "Log");
     EXPECT_NO_THROW(Log(host.drivenCar.get())) << "a folder made since takes the records";
     const std::string bytes = TestHost::FileBytes(std::filesystem::path(A::p_currentFileName(plugin())));
     EXPECT_EQ(Split(bytes, Platform::LineBreak).at(0), Header);
@@ -207,9 +207,9 @@ TEST_P(HostileRoadsAndSessions, NameAFileInTheExportFolder) {
     A::p_currentFileName(plugin()) = name;
     ASSERT_NO_THROW(Log(host.drivenCar.get())) << why;
     std::vector<std::filesystem::path> made;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) made.push_back(entry);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder())) made.push_back(entry);
     ASSERT_EQ(made.size(), 2u) << why << ": the Log folder and the one file in it, nothing elsewhere";
-    const std::filesystem::path file = folder.Path() / "Log" / fileName;
+    const std::filesystem::path file = DataFolder() / "Log" / fileName;
     EXPECT_NE(std::find(made.begin(), made.end(), file), made.end()) << why;
     EXPECT_TRUE(std::filesystem::is_regular_file(Platform::ToNativePath(name))) << why;
     std::string road;

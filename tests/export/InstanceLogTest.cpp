@@ -11,16 +11,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "FaultyFileCalls.h"
-#include "PluginFixture.h"
 #include "export/CsvColumns.h"
 #include "platform/CodePage.h"
 #include "platform/OsErrors.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/FaultyFileCalls.h"
 
 namespace {
 
 using namespace ExportTests;
+using TestHost::ScopedFaultyFileCalls;
 using TestHost::FileBytes;
 using VelomarkPluginMain::ColumnCount;
 using testing::ElementsAreArray;
@@ -44,7 +45,7 @@ protected:
     }
     void Put(const std::string& bytes) const { TestHost::WriteBytes(file, bytes); }
 
-    std::filesystem::path file = folder.Path() / "Log_20210303140509_Main_0_ABC_.csv";
+    std::filesystem::path file = DataFolder() / "Log_20210303140509_Main_0_ABC_.csv";
 };
 
 TEST_F(InstanceLog, TheFirstRecordCreatesTheFileWithTheHeaderAndLaterOnesAppend) {
@@ -320,7 +321,7 @@ TEST_F(InstanceLog, ACounterDifferenceBeyond64BitsRaisesTheOverflowErrorAndLeave
 }
 
 TEST_F(InstanceLog, AMissingExportFolderRaisesTheIoException) {
-    A::p_currentFileName(plugin()) = (folder.Path() / "Log" / "Log_x.csv").u16string();
+    A::p_currentFileName(plugin()) = (DataFolder() / "Log" / "Log_x.csv").u16string();
     EXPECT_THROW(Log(host.drivenCar.get()), std::ios_base::failure);
     EXPECT_TRUE(host.journal->Calls().empty());
 }
@@ -444,11 +445,11 @@ TEST_F(InstanceLog, AFailedWriteLeavesNoHalfLineAndNoHeaderlessFile) {
 }
 
 TEST_F(InstanceLog, ANameTheFileSystemCannotHoldRaisesTheIoException) {
-    for (const std::u16string& bad : {folder.Path().u16string() + u"/Log_1_Ma/in_0__.csv",
-                                      folder.Path().u16string() + std::u16string(u"/Log_1_Ma\0in_0__.csv", 21)
+    for (const std::u16string& bad : {DataFolder().u16string() + u"/Log_1_Ma/in_0__.csv",
+                                      DataFolder().u16string() + std::u16string(u"/Log_1_Ma\0in_0__.csv", 21)
 #if defined(_WIN32)
                                           ,
-                                      folder.Path().u16string() + u"\\Log_1_M?a:in*_0__.csv"
+                                      DataFolder().u16string() + u"\\Log_1_M?a:in*_0__.csv"
 #endif
          }) {
         A::p_currentFileName(plugin()) = bad;

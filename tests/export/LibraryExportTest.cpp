@@ -6,8 +6,9 @@
 #include <regex>
 #include <vector>
 
-#include "PluginFixture.h"
-#include "PluginUnderTest.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginUnderTest.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
 
     void Entry(std::uint8_t profile, std::uint8_t outputOn) {
         const std::uint8_t status[2] = {profile, outputOn};
-        host.Fire<Vx::VxEvent::PluginEventFired>(std::u16string(u"OstrelLogPlugin.Velomark"), status, 2);
+        host.Fire<Vx::VxEvent::PluginEventFired>(std::u16string(TestHost::LogCommandEventName), status, 2);
     }
     std::vector<fs::path> LogFiles() const {
         std::vector<fs::path> files;

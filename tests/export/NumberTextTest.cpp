@@ -1,7 +1,9 @@
-// The number text forms: a table of chosen cases, the forms under a decimal-comma locale, and an
-// independent comparison with the C library's correctly rounded conversions over many values.
+// The number text forms: a table of chosen cases, the forms under a decimal-comma locale, an
+// independent comparison with the C library's correctly rounded conversions over many values, and
+// the room the writers take at out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <clocale>
@@ -15,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceNumberText.h"
-#include "ScratchFolder.h"
 #include "export/NumberText.h"
+#include "tests/support/ReferenceNumberText.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -380,6 +382,68 @@ TEST(NumberText, TwoDecimalFormMatchesTheReferenceAtEveryBoundaryOfItsFastWay) {
     // A third decimal of exactly 5 (odd eighths) up to 2^14, with their neighbours.
     for (int eighths = 1; eighths < (1 << 17); eighths += 2) ExpectMatchesAround(eighths / 8.0f, 1, values);
     EXPECT_EQ(Mismatches(values, TwoDecimal, TestHost::ReferenceTwoDecimal), 0) << "of " << 2 * values.size() << " values";
+}
+
+// The writers store whole words (up to 16 bytes) past the text's end, into the room their capacity
+// leaves. Each value is written amid guard bytes, which no writer stores (they store ASCII and zero
+// bytes only): the text must come out as the reference has it, within the capacity, and no byte
+// before out or from out + capacity on may change.
+template <class Number, class Writer, class Reference>
+int FaultsAmidGuardBytes(const std::vector<Number>& values, Writer write, std::size_t capacity, Reference reference) {
+    constexpr unsigned char Guard = 0xA5;
+    constexpr std::size_t Before = 16, After = 32;
+    const auto guarded = [](auto from, auto to) { return std::all_of(from, to, [](unsigned char b) { return b == Guard; }); };
+    int faults = 0;
+    for (Number v : values) {
+        std::vector<unsigned char> buffer(Before + capacity + After, Guard);
+        char* const out = reinterpret_cast<char*>(buffer.data() + Before);
+        char* const end = write(v, out);
+        const bool fits = end > out && static_cast<std::size_t>(end - out) <= capacity;
+        const std::string text = fits ? std::string(out, end) : std::string("(") + std::to_string(end - out) + " characters)";
+        const bool intact = guarded(buffer.begin(), buffer.begin() + Before) && guarded(buffer.begin() + Before + capacity, buffer.end());
+        if ((!fits || !intact || text != reference(v)) && ++faults <= 20)
+            ADD_FAILURE() << std::hexfloat << +v << ": " << text << (intact ? "" : ", bytes outside the room changed");
+    }
+    return faults;
+}
+
+// Every length of text each form has: for the general form every number of significant digits at
+// every decimal exponent (fixed and scientific, with and without a point, exponents of one to three
+// digits), whole numbers of each length, zero and the non-finite values; for the two-decimal form
+// every number of whole digits a Single has; for the integer form every number of digits. Each
+// with its negative.
+TEST(NumberText, WritersStoreNothingBeyondTheirCapacity) {
+    const std::string digits = "123456789012345";
+    std::vector<double> generals = {0.0, NaN, Inf, DBL_MAX, DBL_MIN, DBL_TRUE_MIN};
+    for (std::size_t length = 1; length <= digits.size(); ++length)
+        for (int exponent = -324; exponent <= 308; ++exponent) {
+            const std::string text = digits.substr(0, 1) + "." + digits.substr(1, length - 1) + "e" + std::to_string(exponent);
+            generals.push_back(std::strtod(text.c_str(), nullptr));
+        }
+    for (double power = 1; power <= 1e17; power *= 10) generals.insert(generals.end(), {power, power - 1});
+    for (std::size_t i = 0, count = generals.size(); i < count; ++i) generals.push_back(-generals[i]);
+    EXPECT_EQ(FaultsAmidGuardBytes(generals, NumberText::General, NumberText::GeneralCapacity, TestHost::ReferenceGeneral), 0)
+        << "of " << generals.size() << " values";
+
+    std::vector<float> singles = {0.0f, 0.001f, 0.005f, 0.0051f, FLT_MAX, std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+    for (int exponent = -3; exponent <= 38; ++exponent)
+        for (const char* mantissa : {"1", "1.23456789", "9.99", "9.999999"}) {
+            const std::string text = std::string(mantissa) + "e" + std::to_string(exponent);
+            singles.push_back(std::strtof(text.c_str(), nullptr));
+        }
+    for (std::size_t i = 0, count = singles.size(); i < count; ++i) singles.push_back(-singles[i]);
+    EXPECT_EQ(FaultsAmidGuardBytes(singles, NumberText::TwoDecimal, NumberText::TwoDecimalCapacity, TestHost::ReferenceTwoDecimal), 0)
+        << "of " << singles.size() << " values";
+
+    std::vector<std::int32_t> integers = {0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+    for (std::int32_t power = 1;; power *= 10) {
+        integers.insert(integers.end(), {power, -power, power - 1, 1 - power});
+        if (power == 1000000000) break;
+    }
+    const auto decimal = [](std::int32_t v) { return std::to_string(v); };
+    EXPECT_EQ(FaultsAmidGuardBytes(integers, NumberText::Integer, NumberText::IntegerCapacity, decimal), 0)
+        << "of " << integers.size() << " values";
 }
 
 }  // namespace

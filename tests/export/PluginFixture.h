@@ -1,4 +1,5 @@
-// The plug-in loaded in-process into the recording test host, with a scratch data folder.
+// The plug-in loaded in-process into the recording test host, with a scratch data folder, and a record
+// of it as the log server asks for one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,37 +7,23 @@
 #include <cstdint>
 #include <string>
 
-#include "CsvText.h"
-#include "PluginAccess.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace ExportTests {
 
-using A = VelomarkPluginMain::TVelomarkPluginTestAccess;
+using TestHost::A;
 
-class PluginFixture : public testing::Test {
+class PluginFixture : public testing::Test, protected TestHost::PluginInProcess {
 protected:
-    PluginFixture() {
-        host.app->dataFolder = folder.Path().u16string();
-        VelomarkPluginMain::LoadPlugin();
-        host.journal->Clear();
-    }
-    ~PluginFixture() override {
-        host.journal->ClearFaults();
-        VelomarkPluginMain::UnloadPlugin();
-    }
+    PluginFixture() : PluginInProcess({.scratchDataFolder = "velomark-export"}) {}
 
-    VelomarkPluginMain::TVelomarkPlugin& plugin() { return *VelomarkPluginMain::VelomarkPlugin; }
     void Log(Vx::IVxObject* object, std::uint8_t kind = 0) {
         Vx::TLogInstanceIdInformation info{};
         info.Kind = kind;
         info.InstanceIndex = 3;
         A::OnInstanceLog(plugin(), 12.0, object, info);
     }
-
-    TestHost::RecordingHost host;
-    TestHost::ScratchFolder folder{"velomark-export"};
 };
 
 // The log file's text as the export tests take it apart.

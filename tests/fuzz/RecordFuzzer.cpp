@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "CsvText.h"
-#include "PluginAccess.h"
-#include "RecordingHost.h"
-#include "ReferenceNumberText.h"
-#include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/PluginAccess.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ReferenceNumberText.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

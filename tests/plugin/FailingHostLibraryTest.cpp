@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LoadedPlugin.h"
+#include "tests/plugin/LoadedPlugin.h"
 
 namespace {
 

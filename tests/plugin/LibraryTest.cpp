@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "PluginUnderTest.h"
-#include "RecordingHost.h"
+#include "tests/support/PluginUnderTest.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "PluginAccess.h"
 #include "platform/PerformanceCounter.h"
-#include "RecordingHost.h"
+#include "tests/support/PluginAccess.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

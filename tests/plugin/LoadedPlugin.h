@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "PluginUnderTest.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginUnderTest.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace LibraryTests {
 
-inline constexpr char16_t EntryName[] = u"OstrelLogPlugin.Velomark";
+using TestHost::LogCommandEventName;
 inline constexpr char16_t ProfileCommand[] = u"* SET PROFILE *", StartCommand[] = u"* LOG START *",
                           StopCommand[] = u"* LOG STOP *";
 inline const std::vector<std::uint8_t> ProfileEntry{1, 0}, StartEntry{0, 1}, StopEntry{0, 0};
@@ -46,7 +47,7 @@ protected:
     // A fired scenario-event entry of the plug-in; its data lives in an allocation of exactly its two bytes.
     void Entry(const std::vector<std::uint8_t>& bytes) {
         const std::vector<std::uint8_t> data = bytes;
-        host.Fire<Vx::VxEvent::PluginEventFired>(std::u16string(EntryName), static_cast<const void*>(data.data()),
+        host.Fire<Vx::VxEvent::PluginEventFired>(std::u16string(LogCommandEventName), static_cast<const void*>(data.data()),
                                                  static_cast<std::int32_t>(data.size()));
     }
     void ScenarioStart() { host.Fire<Vx::VxEvent::ScenarioStart>(nullptr); }

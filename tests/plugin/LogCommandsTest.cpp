@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingWorld.h"
+#include "tests/plugin/LoggingWorld.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ TEST(LogEntries, TheProfileByteWinsAndShortOrAbsentDataDoesNothing) {
         SCOPED_TRACE(row.what);
         LoggingWorld w;
         w.SetLoggingOn();
-        w.FireEntry(EntryName, row.bytes, row.size);
+        w.FireEntry(LogCommandEventName, row.bytes, row.size);
         EXPECT_EQ(Pending(w.plugin()), row.raised);
         EXPECT_THAT(w.host.journal->Calls(), IsEmpty());
         EXPECT_TRUE(A::p_Logging(w.plugin()));
@@ -221,8 +221,9 @@ TEST(LogEntries, TheProfileByteWinsAndShortOrAbsentDataDoesNothing) {
 }
 
 TEST(LogEntries, NamesAreComparedExactly) {
-    for (const std::u16string name : {u"ostrellogplugin.velomark", u"OstrelLogPlugin.Velomark ", u" OstrelLogPlugin.Velomark",
-                                      u"OstrelLogPlugin. Velomark", u"OstrelLogPlugin.Velomar", u""}) {
+    const TestHost::LogCommandEventNameSlips& slips = TestHost::Slips();
+    for (const std::u16string& name : {slips.lowercase, slips.spaceAfter, slips.spaceBefore, slips.spaceAfterTheDot,
+                                      slips.oneShort, std::u16string()}) {
         SCOPED_TRACE(TestHost::Utf8(u"'" + name + u"'"));
         LoggingWorld w;
         w.FireEntry(name, {1, 0});
@@ -234,13 +235,13 @@ TEST(LogEntries, NamesAreComparedExactly) {
 
 TEST(LogEntries, OnlyTheProfileGoesThroughTheLockStartAndStopRunWithoutIt) {
     LoggingWorld w;
-    EXPECT_TRUE(TakesTheLock(w.lock(), [&] { w.FireEntry(EntryName, {1, 0}); }));
+    EXPECT_TRUE(TakesTheLock(w.lock(), [&] { w.FireEntry(LogCommandEventName, {1, 0}); }));
     EXPECT_TRUE(A::p_ShowProfile(w.plugin()));
 
     bool heldDuringACall = false;
     w.host.journal->SetObserver([&](const std::string&) { heldDuringACall = heldDuringACall || HeldElsewhere(w.lock()); });
-    w.FireEntry(EntryName, {0, 1});
-    w.FireEntry(EntryName, {0, 0});
+    w.FireEntry(LogCommandEventName, {0, 1});
+    w.FireEntry(LogCommandEventName, {0, 0});
     w.host.journal->SetObserver(nullptr);
     EXPECT_FALSE(heldDuringACall);
     EXPECT_EQ(w.host.journal->Count("StartLog"), 1);
@@ -251,11 +252,11 @@ TEST(LogEntries, OnlyTheProfileGoesThroughTheLockStartAndStopRunWithoutIt) {
 TEST(LogEntries, EntriesActWhileAScenarioRuns) {
     LoggingWorld w;
     w.FireScenarioStart();
-    w.FireEntry(EntryName, {1, 0});
+    w.FireEntry(LogCommandEventName, {1, 0});
     EXPECT_TRUE(A::p_ShowProfile(w.plugin()));
-    w.FireEntry(EntryName, {0, 1});
+    w.FireEntry(LogCommandEventName, {0, 1});
     EXPECT_TRUE(A::p_Logging(w.plugin()));
-    w.FireEntry(EntryName, {0, 0});
+    w.FireEntry(LogCommandEventName, {0, 0});
     EXPECT_FALSE(A::p_Logging(w.plugin()));
     EXPECT_EQ(w.LogServerCalls(), 4);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "LoggingWorld.h"
+#include "tests/plugin/LoggingWorld.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "LoggingWorld.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/plugin/LoggingWorld.h"
 #include "widgets/ScriptedWindowSystem.h"
 
 namespace {
@@ -45,25 +45,25 @@ void StopRequest(LoggingWorld& w) {
 
 // Every caller of the two sequences: each row where all tests hold, and each with one test failing.
 const std::vector<GuardRow> GuardRows = {
-    {"start entry", true, false, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Start); }, Sequence::Begin, {}},
-    {"start entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Start); }, Sequence::Begin, {}},
-    {"start entry, second byte any non-zero", true, false, false, [](LoggingWorld& w) { w.FireEntry(EntryName, {0, 7}); },
+    {"start entry", true, false, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Start); }, Sequence::Begin, {}},
+    {"start entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Start); }, Sequence::Begin, {}},
+    {"start entry, second byte any non-zero", true, false, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, {0, 7}); },
      Sequence::Begin, {}},
-    {"start entry while a scenario runs", true, false, true, [](LoggingWorld& w) { w.FireEntry(EntryName, Start); },
+    {"start entry while a scenario runs", true, false, true, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Start); },
      Sequence::Begin, {}},
     {"start entry under another name", true, false, false,
-     [](LoggingWorld& w) { w.FireEntry(u"OstrelLogPlugin.Other", Start); }, Sequence::None, {}},
-    {"start entry, no log server", false, false, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Start); },
+     [](LoggingWorld& w) { w.FireEntry(TestHost::Slips().otherAfterTheDot, Start); }, Sequence::None, {}},
+    {"start entry, no log server", false, false, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Start); },
      Sequence::None, {}},
-    {"stop entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Stop); }, Sequence::End, {}},
-    {"stop entry while on and a scenario runs", true, true, true, [](LoggingWorld& w) { w.FireEntry(EntryName, Stop); },
+    {"stop entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Stop); }, Sequence::End, {}},
+    {"stop entry while on and a scenario runs", true, true, true, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Stop); },
      Sequence::End, {}},
-    {"stop entry while off", true, false, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Stop); }, Sequence::None, {}},
-    {"stop entry, no log server", false, true, false, [](LoggingWorld& w) { w.FireEntry(EntryName, Stop); },
+    {"stop entry while off", true, false, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Stop); }, Sequence::None, {}},
+    {"stop entry, no log server", false, true, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, Stop); },
      Sequence::None, {}},
     {"stop entry under another name", true, true, false,
-     [](LoggingWorld& w) { w.FireEntry(u"OstrelLogPlugin.Other", Stop); }, Sequence::None, {}},
-    {"profile entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(EntryName, {1, 0}); },
+     [](LoggingWorld& w) { w.FireEntry(TestHost::Slips().otherAfterTheDot, Stop); }, Sequence::None, {}},
+    {"profile entry while on", true, true, false, [](LoggingWorld& w) { w.FireEntry(LogCommandEventName, {1, 0}); },
      Sequence::None, {}},
     {"step with a start request", true, false, false, StartRequest, Sequence::Begin, {}},
     {"step with a start request while a scenario runs", true, false, true, StartRequest, Sequence::Begin, {}},
@@ -384,8 +384,8 @@ TEST(LoggingWithoutLogServer, NothingEverReachesALogServer) {
     w.FireWaypoint({VelomarkPluginMain::LogStartCommand, VelomarkPluginMain::LogStopCommand});
     EXPECT_FALSE(A::p_startLog(p) || A::p_stopLog(p));
     w.Step();
-    w.FireEntry(EntryName, Start);
-    w.FireEntry(EntryName, Stop);
+    w.FireEntry(LogCommandEventName, Start);
+    w.FireEntry(LogCommandEventName, Stop);
     w.FireStopDriving();
     w.FireScenarioState(0);
     VelomarkPluginMain::UnloadPlugin();

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "LoadedPlugin.h"
+#include "tests/plugin/LoadedPlugin.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LoggingWorld.h"
+#include "tests/plugin/LoggingWorld.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,20 +11,9 @@
 namespace LoggingTests {
 
 LoggingWorld::LoggingWorld(bool withLogServer)
-    : waypoint(Vx::VxMake<TestHost::TestWaypoint>(host.journal, "waypoint", u"WP1")),
-      scenario(Vx::VxMake<TestHost::TestScenario>(host.journal, "scenario", u"Scenario")) {
-    host.app->dataFolder = dataFolder.Path().u16string();
-    if (!withLogServer) host.journal->SetFault("GetLogServer", TestHost::Fault::Nil);
-    VelomarkPluginMain::LoadPlugin();
-    host.journal->ClearFaults();
-    host.journal->Clear();
-}
-
-LoggingWorld::~LoggingWorld() {
-    host.journal->SetObserver(nullptr);
-    host.journal->ClearFaults();
-    VelomarkPluginMain::UnloadPlugin();
-}
+    : PluginInProcess({.scratchDataFolder = "velomark-logging", .logServer = withLogServer}),
+      waypoint(Vx::VxMake<TestHost::TestWaypoint>(host.journal, "waypoint", u"WP1")),
+      scenario(Vx::VxMake<TestHost::TestScenario>(host.journal, "scenario", u"Scenario")) {}
 
 void LoggingWorld::SetLoggingOn() {
     A::p_Logging(plugin()) = true;

@@ -11,27 +11,23 @@
 #include <utility>
 #include <vector>
 
-#include "PluginAccess.h"
-#include "RecordingHost.h"
-#include "ScratchFolder.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace LoggingTests {
 
-using A = VelomarkPluginMain::TVelomarkPluginTestAccess;
+using TestHost::A;
 using Plugin = VelomarkPluginMain::TVelomarkPlugin;
+using TestHost::LogCommandEventName;
 
-inline constexpr char16_t EntryName[] = u"OstrelLogPlugin.Velomark";
-
-class LoggingWorld {
+class LoggingWorld : public TestHost::PluginInProcess {
 public:
-    // Loads the plug-in into a host with or without a log server; the journal starts empty.
+    // Loads the plug-in into a host with or without a log server, with a scratch data folder; the
+    // journal starts empty.
     explicit LoggingWorld(bool withLogServer = true);
-    // Unloads the plug-in; the data folder goes with the scratch folder.
-    ~LoggingWorld();
-    LoggingWorld(const LoggingWorld&) = delete;
-    LoggingWorld& operator=(const LoggingWorld&) = delete;
+    // Unloads the plug-in before the waypoint and the scenario go.
+    ~LoggingWorld() { Unload(); }
 
-    Plugin& plugin() { return A::Plugin(); }
     std::mutex& lock() { return *A::p_VelomarkCriticalSection(plugin()); }
 
     // Logging on as a start leaves it, without running one: p_Logging True, the listener array filled.
@@ -54,8 +50,6 @@ public:
     // The journal without the calls of the given operations.
     std::vector<std::string> CallsWithout(std::initializer_list<const char*> ops) const;
 
-    TestHost::RecordingHost host;
-    TestHost::ScratchFolder dataFolder{"velomark-logging"};
     Vx::VxPtr<TestHost::TestWaypoint> waypoint;
     Vx::VxPtr<TestHost::TestScenario> scenario;
 };

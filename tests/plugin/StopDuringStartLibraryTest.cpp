@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "LoadedPlugin.h"
+#include "tests/plugin/LoadedPlugin.h"
 
 namespace {
 

@@ -10,15 +10,18 @@
 #include <ios>
 #include <system_error>
 
-#include "LoggingPlugin.h"
-#include "OsFaults.h"
-#include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/OsErrors.h"
 #include "platform/Paths.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {
+
+using TestHost::FaultMode;
+using TestHost::ScopedFaultyFileCalls;
 
 struct FaultCase {
     const char* name;
@@ -46,7 +49,7 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
         const std::string before = TestHost::FileBytes(plugin.File());
         const bool existed = std::filesystem::exists(plugin.File());
 
-        ScopedOsFaults faults;
+        ScopedFaultyFileCalls faults;
         faults.Arm(n, c.mode, c.error);
         bool raised = false;
         try {

@@ -20,11 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "LoggingPlugin.h"
-#include "Tmpfs.h"
-#include "ScratchFolder.h"
 #include "export/CsvColumns.h"
 #include "platform/FileCalls.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/reliability/Tmpfs.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {
@@ -51,81 +51,93 @@ std::filesystem::path UseUpInodes(const std::filesystem::path& folder) {
     return last;
 }
 
-TEST(FileSystemFaults, AFullDiskRaisesKeepsEveryRecordAndLogsAgainOnceThereIsRoom) {
-    TestHost::ScratchFolder folder("velomark-fs");
-    Tmpfs fs(folder.Path() / "data", "size=64k,nr_inodes=64");
-    SKIP_UNLESS_MOUNTED(fs);
-    LoggingPlugin plugin(folder.Path() / "data");
+// A scratch folder for each test; the full-disk tests put its "data" folder on a tmpfs of the size
+// they need, with the plug-in logging into it.
+class FileSystemFaults : public testing::Test {
+protected:
+    // Mounts a tmpfs with these options on the data folder and loads the plug-in logging into it;
+    // false, the test skipped, where no tmpfs can be mounted.
+    bool LogOnTmpfs(const std::string& options) {
+        tmpfs.emplace(folder.Path() / "data", options);
+        if (const auto why = WhyUnusable(*tmpfs)) {
+            [&] { GTEST_SKIP() << *why; }();
+            return false;
+        }
+        logging.emplace(folder.Path() / "data");
+        return true;
+    }
+
+    TestHost::ScratchFolder folder{"velomark-fs"};
+    std::optional<Tmpfs> tmpfs;
+    std::optional<LoggingPlugin> logging;
+};
+
+TEST_F(FileSystemFaults, AFullDiskRaisesKeepsEveryRecordAndLogsAgainOnceThereIsRoom) {
+    if (!LogOnTmpfs("size=64k,nr_inodes=64")) return;
 
     std::string before;
     std::optional<std::error_code> failure;
     int records = 0;
     for (; records < 10000 && !failure; ++records) {
-        before = TestHost::FileBytes(plugin.File());
-        failure = ReportOnce(plugin);
-        if (!failure) ExpectOneRecordAdded(before, TestHost::FileBytes(plugin.File()));
+        before = TestHost::FileBytes(logging->File());
+        failure = ReportOnce(*logging);
+        if (!failure) ExpectOneRecordAdded(before, TestHost::FileBytes(logging->File()));
     }
     ASSERT_TRUE(failure) << "the disk never filled up";
     EXPECT_EQ(*failure, Os(ENOSPC)) << failure->message();
     EXPECT_GT(records, 10);
-    EXPECT_EQ(TestHost::FileBytes(plugin.File()), before) << "a part of the failed record stayed";
+    EXPECT_EQ(TestHost::FileBytes(logging->File()), before) << "a part of the failed record stayed";
 
-    fs.Remount(0, "size=1m");
-    ASSERT_FALSE(ReportOnce(plugin));
-    ExpectOneRecordAdded(before, TestHost::FileBytes(plugin.File()));
+    tmpfs->Remount(0, "size=1m");
+    ASSERT_FALSE(ReportOnce(*logging));
+    ExpectOneRecordAdded(before, TestHost::FileBytes(logging->File()));
 }
 
-TEST(FileSystemFaults, NoFreeInodeFailsTheNewFileKeepsTheOldOneAndTheNewFileComesOnceOneIsFree) {
-    TestHost::ScratchFolder folder("velomark-fs");
-    Tmpfs fs(folder.Path() / "data", "size=1m,nr_inodes=32");
-    SKIP_UNLESS_MOUNTED(fs);
-    LoggingPlugin plugin(folder.Path() / "data");
-    plugin.Report();
-    plugin.Report();
-    const std::filesystem::path first = plugin.File();
+TEST_F(FileSystemFaults, NoFreeInodeFailsTheNewFileKeepsTheOldOneAndTheNewFileComesOnceOneIsFree) {
+    if (!LogOnTmpfs("size=1m,nr_inodes=32")) return;
+    logging->Report();
+    logging->Report();
+    const std::filesystem::path first = logging->File();
     const std::string kept = TestHost::FileBytes(first);
     const std::filesystem::path filler = UseUpInodes(folder.Path() / "data");
     ASSERT_FALSE(filler.empty());
 
     const std::filesystem::path second = first.parent_path() / "Log_second.csv";
-    plugin.SetFile(second);
-    const auto failure = ReportOnce(plugin);
+    logging->SetFile(second);
+    const auto failure = ReportOnce(*logging);
     ASSERT_TRUE(failure) << "the file was created without a free inode";
     EXPECT_EQ(*failure, Os(ENOSPC)) << failure->message();
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_EQ(TestHost::FileBytes(first), kept);
 
     std::filesystem::remove(filler);
-    ASSERT_FALSE(ReportOnce(plugin));
+    ASSERT_FALSE(ReportOnce(*logging));
     ExpectOneRecordAdded("", TestHost::FileBytes(second));
     EXPECT_EQ(TestHost::FileBytes(first), kept);
 }
 
-TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhenWritable) {
-    TestHost::ScratchFolder folder("velomark-fs");
-    Tmpfs fs(folder.Path() / "data", "size=1m");
-    SKIP_UNLESS_MOUNTED(fs);
-    LoggingPlugin plugin(folder.Path() / "data");
-    plugin.Report();
-    plugin.Report();
-    const std::filesystem::path first = plugin.File();
+TEST_F(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhenWritable) {
+    if (!LogOnTmpfs("size=1m")) return;
+    logging->Report();
+    logging->Report();
+    const std::filesystem::path first = logging->File();
     const std::string kept = TestHost::FileBytes(first);
 
-    fs.Remount(MS_RDONLY, "");
-    auto failure = ReportOnce(plugin);
+    tmpfs->Remount(MS_RDONLY, "");
+    auto failure = ReportOnce(*logging);
     ASSERT_TRUE(failure) << "appended to a read-only file system";
     EXPECT_EQ(*failure, Os(EROFS)) << failure->message();
     const std::filesystem::path second = first.parent_path() / "Log_second.csv";
-    plugin.SetFile(second);
-    failure = ReportOnce(plugin);
+    logging->SetFile(second);
+    failure = ReportOnce(*logging);
     ASSERT_TRUE(failure) << "created a file on a read-only file system";
     EXPECT_EQ(*failure, Os(EROFS)) << failure->message();
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_EQ(TestHost::FileBytes(first), kept);
 
-    fs.Remount(0, "");
-    plugin.SetFile(first);
-    ASSERT_FALSE(ReportOnce(plugin));
+    tmpfs->Remount(0, "");
+    logging->SetFile(first);
+    ASSERT_FALSE(ReportOnce(*logging));
     ExpectOneRecordAdded(kept, TestHost::FileBytes(first));
 }
 
@@ -134,11 +146,11 @@ TEST(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainWhe
 // run that meets it). With room for a part of the record the OS takes that part: the plug-in must cut
 // it back and raise, and must not write again. With the file ending just at the limit (a whole record
 // filled it), it must not write at all.
-TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
+TEST_F(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
     for (const std::size_t room : {std::size_t{100}, std::size_t{0}}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-        TestHost::ScratchFolder folder("velomark-fs");
-        LoggingPlugin plugin(folder.Path());
+        const TestHost::ScratchFolder fresh("velomark-fs");
+        LoggingPlugin plugin(fresh.Path());
         plugin.Report();
         plugin.Report();
         const std::string kept = TestHost::FileBytes(plugin.File());
@@ -171,8 +183,7 @@ TEST(FileSystemFaults, AFileSizeLimitRaisesAndCutsThePartBackWithoutTheSignal) {
     }
 }
 
-TEST(FileSystemFaults, ADirectoryWhereTheFileShouldBeRaisesAndStaysAndTheFileComesWhenItIsGone) {
-    TestHost::ScratchFolder folder("velomark-fs");
+TEST_F(FileSystemFaults, ADirectoryWhereTheFileShouldBeRaisesAndStaysAndTheFileComesWhenItIsGone) {
     LoggingPlugin plugin(folder.Path());
     plugin.Report();
     const std::filesystem::path first = plugin.File();

@@ -15,8 +15,8 @@
 
 #include <sys/stat.h>
 
-#include "LoggingPlugin.h"
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
+#include "tests/reliability/LoggingPlugin.h"
 
 namespace Reliability {
 namespace {

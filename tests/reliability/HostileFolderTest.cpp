@@ -23,10 +23,10 @@
 #  include <linux/loop.h>
 #endif
 
-#include "LoggingPlugin.h"
-#include "ScratchFolder.h"
 #include "platform/FileCalls.h"
 #include "platform/LocalClock.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {

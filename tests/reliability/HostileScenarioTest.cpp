@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "RunHost.h"
+#include "tests/e2e/RunHost.h"
 
 namespace Reliability {
 namespace {

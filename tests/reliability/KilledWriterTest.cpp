@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "LoggingPlugin.h"
-#include "RunHost.h"
-#include "ScratchFolder.h"
+#include "tests/e2e/RunHost.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -38,7 +38,7 @@ std::string HeavyDrive() {
              std::to_string(i % 4 + 1) + R"(, "startDistance": )" + std::to_string(i * 7) +
              R"(, "speedProfile": [{"time": 0, "speed": 80}]})";
     }
-    s += R"(], "scenario": {"name": "S", "events": [{"time": 0, "entries": [{"name": "OstrelLogPlugin.Velomark", "data": [0, 1]}]}]}})";
+    s += R"(], "scenario": {"name": "S", "events": [{"time": 0, "entries": [)" + E2e::LogEntryText("[0, 1]") + "]}]}}";
     return s;
 }
 

@@ -14,14 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "LoggingPlugin.h"
-#include "OsFaults.h"
-#include "ScratchFolder.h"
-#include "Tmpfs.h"
 #include "platform/LocalClock.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/reliability/Tmpfs.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {
+
+using TestHost::FaultMode;
+using TestHost::ScopedFaultyFileCalls;
 
 namespace fs = std::filesystem;
 
@@ -191,7 +194,7 @@ TEST_F(Metadata, EveryFailingFileOperationLeavesTheMetadataWholeOrAsItWas) {
             const std::string before = TestHost::FileBytes(json);
             bool hit = false;
             {
-                ScopedOsFaults faults;
+                ScopedFaultyFileCalls faults;
                 faults.Arm(nth, mode, ENOSPC);
                 ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));
                 ASSERT_NO_THROW(A::EndLogging(A::Plugin()));

@@ -1,4 +1,4 @@
-#include "LoggingPlugin.h"
+#include "tests/reliability/LoggingPlugin.h"
 
 #include <cstdlib>
 #include <ios>
@@ -12,16 +12,14 @@
 
 namespace Reliability {
 
-LoggingPlugin::LoggingPlugin(const std::filesystem::path& dataFolder) {
-    host.app->dataFolder = dataFolder.u16string();
-    VelomarkPluginMain::LoadPlugin();
-    car = host.MakeCar();
-    A::BeginLogging(A::Plugin());
+LoggingPlugin::LoggingPlugin(const std::filesystem::path& dataFolder)
+    : PluginInProcess(dataFolder), car(host.MakeCar()) {
+    A::BeginLogging(plugin());
 }
 
 LoggingPlugin::~LoggingPlugin() {
-    A::EndLogging(A::Plugin());
-    VelomarkPluginMain::UnloadPlugin();
+    A::EndLogging(plugin());
+    Unload();
 }
 
 std::filesystem::path LoggingPlugin::File() const { return std::filesystem::path(A::p_currentFileName(A::Plugin())); }

@@ -11,9 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "CsvText.h"
-#include "PluginAccess.h"
-#include "RecordingHost.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/PluginInProcess.h"
 
 namespace Reliability {
 
@@ -24,16 +23,15 @@ using TestHost::ForEachLine;
 using TestHost::Lines;
 using TestHost::WithoutTime;
 
-using A = VelomarkPluginMain::TVelomarkPluginTestAccess;
+using TestHost::A;
 
-class LoggingPlugin {
+class LoggingPlugin : public TestHost::PluginInProcess {
 public:
     // Loads the plug-in and switches logging on (BeginLogging), so that the log file lies in
     // dataFolder/Log.
     explicit LoggingPlugin(const std::filesystem::path& dataFolder);
+    // Switches logging off and unloads the plug-in, before the car goes.
     ~LoggingPlugin();
-    LoggingPlugin(const LoggingPlugin&) = delete;
-    LoggingPlugin& operator=(const LoggingPlugin&) = delete;
 
     // The log server reports the car (kind 0) to the plug-in's log callback.
     void Report() { host.logServer()->Report(car.get(), 0); }
@@ -42,7 +40,6 @@ public:
     // Points the plug-in at another log file (as a new start of logging would).
     void SetFile(const std::filesystem::path& file);
 
-    TestHost::RecordingHost host;
     Vx::VxPtr<TestHost::TestCarInstance> car;
 };
 

@@ -7,9 +7,9 @@
 #include <regex>
 #include <string>
 
-#include "LoggingPlugin.h"
-#include "RunHost.h"
-#include "ScratchFolder.h"
+#include "tests/e2e/RunHost.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Reliability {
 namespace {

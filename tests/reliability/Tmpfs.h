@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,9 +40,15 @@ private:
     int error_ = 0;
 };
 
+// Why a test cannot use the tmpfs; nothing when it can.
+inline std::optional<std::string> WhyUnusable(const Tmpfs& fs) {
+    if (::geteuid() != 0) return "needs root to mount a tmpfs (CI runs as root)";
+    if (!fs.Mounted()) return "mounting a tmpfs is not permitted here: " + fs.Why();
+    return std::nullopt;
+}
+
 // Skips the test unless the tmpfs is there.
-#define SKIP_UNLESS_MOUNTED(fs)                                                                              \
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs (CI runs as root)";                   \
-    if (!(fs).Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << (fs).Why()
+#define SKIP_UNLESS_MOUNTED(fs) \
+    if (const auto why = WhyUnusable(fs)) GTEST_SKIP() << *why
 
 }  // namespace Reliability

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "LoggingPlugin.h"
-#include "ScratchFolder.h"
 #include "platform/FileCalls.h"
 #include "platform/LocalClock.h"
 #include "platform/TornLine.h"
+#include "tests/reliability/LoggingPlugin.h"
+#include "tests/support/ScratchFolder.h"
 
 #if !defined(_WIN32)
 #  include <sys/stat.h>

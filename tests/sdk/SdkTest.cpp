@@ -11,6 +11,7 @@
 #include "VxImplements.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Utf.h"
+#include "tests/support/LogCommandEventName.h"
 
 namespace {
 
@@ -200,9 +201,9 @@ TEST(Records, HaveTheHostsLayout) {
     EXPECT_EQ(ReadAt<double>(firedBytes, 48), 12.5);
 
     const std::uint8_t data[2] = {0, 1};
-    const PluginEventType entry{u"OstrelLogPlugin.Velomark", data, 2};
+    const PluginEventType entry{TestHost::LogCommandEventName, data, 2};
     const std::vector<std::uint8_t> entryBytes = BytesOf(entry);
-    EXPECT_EQ(StringAt(entry, 0), u"OstrelLogPlugin.Velomark");
+    EXPECT_EQ(StringAt(entry, 0), TestHost::LogCommandEventName);
     EXPECT_EQ(ReadAt<const void*>(entryBytes, 32), data);
     EXPECT_EQ(ReadAt<std::int32_t>(entryBytes, 40), 2);
 }

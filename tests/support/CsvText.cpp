@@ -1,4 +1,4 @@
-#include "CsvText.h"
+#include "tests/support/CsvText.h"
 
 #include <algorithm>
 

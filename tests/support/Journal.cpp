@@ -1,4 +1,4 @@
-#include "Journal.h"
+#include "tests/support/Journal.h"
 
 #include <stdexcept>
 

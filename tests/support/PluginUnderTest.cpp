@@ -1,4 +1,4 @@
-#include "PluginUnderTest.h"
+#include "tests/support/PluginUnderTest.h"
 
 #include <gtest/gtest.h>
 

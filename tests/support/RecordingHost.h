@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "Journal.h"
 #include "PluginCore.h"
 #include "VxFireEvent.h"
 #include "VxImplements.h"
-#include "sim/world/CarState.h"
+#include "sim/files/CarState.h"
+#include "tests/support/Journal.h"
 
 namespace TestHost {
 

@@ -1,4 +1,4 @@
-#include "ReferenceNumberText.h"
+#include "tests/support/ReferenceNumberText.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "TestClocks.h"
+#include "tests/support/TestClocks.h"
 
 #include <chrono>
 #include <regex>

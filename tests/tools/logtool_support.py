@@ -2,6 +2,7 @@
 run as a user runs it, and a log's lines."""
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +14,14 @@ ROOT = HERE.parents[1]
 TOOL = ROOT / "tools" / "velomark-log"
 DRIVES = HERE / "drives"
 HOSTILE_DRIVE = DRIVES / "hostile_drive.json"
+# The plug-in's scenario-event entry name, read where the plug-in declares it.
+LOG_COMMAND_EVENT_NAME = re.search(r'LogCommandEventName\[\] = u"([^"]+)";',
+                                   (ROOT / "ui" / "VelomarkFrame.h").read_text(encoding="utf-8")).group(1)
+
+
+def log_entry(profile, output_on):
+    """The plug-in's entry of a scenario event, with its two bytes."""
+    return {"name": LOG_COMMAND_EVENT_NAME, "data": [profile, output_on]}
 
 
 class ScratchTest(unittest.TestCase):

@@ -5,7 +5,7 @@ import json
 import pathlib
 import subprocess
 
-from logtool_support import HOSTILE_DRIVE, ScratchTest, node_reader, run_drive
+from logtool_support import HOSTILE_DRIVE, ScratchTest, log_entry, node_reader, run_drive
 
 SCHEMA = pathlib.Path(__file__).resolve().parents[2] / "docs" / "velomark-log-metadata.schema.json"
 
@@ -18,7 +18,7 @@ SMALL = {
 
 
 def entry(time, on):
-    return {"time": time, "entries": [{"name": "OstrelLogPlugin.Velomark", "data": [0, on]}]}
+    return {"time": time, "entries": [log_entry(0, on)]}
 
 
 class MetadataSchemaTest(ScratchTest):

@@ -7,7 +7,7 @@ import matplotlib.image
 import numpy as np
 
 import velomark_log
-from logtool_support import ScratchTest, run_drive, run_tool
+from logtool_support import ScratchTest, log_entry, run_drive, run_tool
 from velomark_log import plot
 
 CARS = 40
@@ -22,7 +22,7 @@ def busy_drive(folder):
                 "roads": [{"name": "Ring", "centreLine": [[0, 0], [600, 0]], "carriagewayWidth": 7, "lanes": 2}],
                 "instances": instances,
                 "scenario": {"name": "Busy", "events": [
-                    {"time": t, "entries": [{"name": "OstrelLogPlugin.Velomark", "data": [0, on]}]}
+                    {"time": t, "entries": [log_entry(0, on)]}
                     for t, on in ((0, 1), (1, 0), (2, 1))]}}
     path = folder / "busy.json"
     path.write_text(json.dumps(scenario), encoding="utf-8")

@@ -3,7 +3,7 @@ the drive replayed from them logs a file equal to the first in every column but 
 import json
 
 import velomark_log
-from logtool_support import HOSTILE_DRIVE, ScratchTest, run_drive, run_tool
+from logtool_support import HOSTILE_DRIVE, ScratchTest, log_entry, run_drive, run_tool
 from velomark_log.reader import split_fields
 from velomark_log.replay import write_replay
 
@@ -38,8 +38,7 @@ class RoundTripTest(ScratchTest):
             "stepsPerSecond": original["stepsPerSecond"],
             "roads": [{"name": "Replay", "centreLine": [[0, 0], [10, 0]], "carriagewayWidth": 7, "lanes": 1}],
             "instances": instances,
-            "scenario": {"name": "Replay", "events": [{"time": 0, "entries": [
-                {"name": "OstrelLogPlugin.Velomark", "data": [0, 1]}]}]},
+            "scenario": {"name": "Replay", "events": [{"time": 0, "entries": [log_entry(0, 1)]}]},
         }
         replay_drive = self.folder / "replay_drive.json"
         replay_drive.write_text(json.dumps(scenario, ensure_ascii=False), encoding="utf-8")

@@ -6,7 +6,7 @@ import math
 import pandas as pd
 
 import velomark_log
-from logtool_support import ScratchTest, log_lines, run_drive, run_tool, write_lines
+from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, write_lines
 from velomark_log.measures import summarize
 
 RECORDS = 40  # steps 0 to 39: one record of each instance per step, replay line k at step k
@@ -37,8 +37,7 @@ def drive(folder):
         "roads": [{"name": "Ring", "centreLine": [[0, 0], [500, 0]], "carriagewayWidth": 7, "lanes": 2}],
         "instances": [{"id": 1, "driven": True, "model": "Car", "road": "Ring", "replay": "driven.jsonl"},
                       {"id": 2, "model": "Van", "road": "Ring", "lane": 2, "replay": "other.jsonl"}],
-        "scenario": {"name": "Known", "events": [{"time": 0, "entries": [
-            {"name": "OstrelLogPlugin.Velomark", "data": [0, 1]}]}]},
+        "scenario": {"name": "Known", "events": [{"time": 0, "entries": [log_entry(0, 1)]}]},
     }
     path = folder / "known.json"
     path.write_text(json.dumps(scenario), encoding="utf-8")

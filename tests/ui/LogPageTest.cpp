@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "UiFixture.h"
+#include "tests/support/LogCommandEventName.h"
+#include "tests/ui/UiFixture.h"
 #include "widgets/PageControls.h"
 
 namespace {
@@ -45,8 +46,8 @@ protected:
     void Show(Vx::IVxEvent* event, EventEditor& on) { host.Fire<Vx::VxEvent::EventEditorShow>(event, on.pages); }
     void Show(Vx::IVxEvent* event) { Show(event, editor); }
     void Close() { host.Fire<Vx::VxEvent::EventEditorClose>(&editor.form); }
-    TFrameVelomark* Frame() { return A::p_FrameVelomark(Plugin()); }
-    Widgets::TTabSheet* Sheet() { return A::p_TabSheetVelomark(Plugin()); }
+    TFrameVelomark* Frame() { return A::p_FrameVelomark(plugin()); }
+    Widgets::TTabSheet* Sheet() { return A::p_TabSheetVelomark(plugin()); }
     int Selected() { return Frame()->ComboBoxSelectCommand->ItemIndex(); }
     // The entries of the event named ours, as their bytes.
     static std::vector<Bytes> OursOf(const TestHost::TestEvent& event) {
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"NoEntries", {}, 0},
         ShownCase{"OtherNamesOnly",
                   {{u"Other.Plugin", Bytes{1, 0}},
-                   {u"ostrellogplugin.velomark", Bytes{1, 0}},
-                   {u"OstrelLogPlugin.Velomark ", Bytes{0, 1}}},
+                   {TestHost::Slips().lowercase.c_str(), Bytes{1, 0}},
+                   {TestHost::Slips().spaceAfter.c_str(), Bytes{0, 1}}},
                   0},
         ShownCase{"SetProfile", {{Ours, Bytes{1, 0}}}, 1},
         ShownCase{"ProfileWinsOverOutputOn", {{Ours, Bytes{1, 1}}}, 1},
@@ -147,16 +148,14 @@ TEST_F(LogPage, EachPickReplacesTheEntryAtOnce) {
         SCOPED_TRACE(item);
         Frame()->ComboBoxSelectCommand->Pick(item);
         EXPECT_THAT(OursOf(*edited), ElementsAre(bytes));
-        const auto& s = Plugin().logStatus;
+        const auto& s = plugin().logStatus;
         EXPECT_EQ((Bytes{s.Profile, s.OutputOn}), bytes);
     }
+    const std::string& ours = TestHost::LogCommandEventNameUtf8;
     EXPECT_EQ(host.journal->Calls(),
-              (std::vector<std::string>{"RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[1 0])",
-                                        "RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[0 1])",
-                                        "RemovePluginEvent(OstrelLogPlugin.Velomark)",
-                                        "AddPluginEvent(OstrelLogPlugin.Velomark,2,[0 0])"}));
+              (std::vector<std::string>{"RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[1 0])",
+                                        "RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[0 1])",
+                                        "RemovePluginEvent(" + ours + ")", "AddPluginEvent(" + ours + ",2,[0 0])"}));
     EXPECT_EQ(edited->entries.front().name, u"Other.Plugin");
 }
 
@@ -173,11 +172,11 @@ TEST_F(LogPage, PickingStartLogsTwiceLeavesOneStartEntry) {
 TEST_F(LogPage, TheEmptyItemRemovesTheEntryAndLeavesTheStatus) {
     edited->AddEntry(Ours, Bytes{0, 1}.data(), 2);
     Show(edited.get());
-    Plugin().logStatus = {true, true};
+    plugin().logStatus = {true, true};
     Frame()->ComboBoxSelectCommand->Pick(0);
     EXPECT_TRUE(OursOf(*edited).empty());
     EXPECT_EQ(host.journal->Count("AddPluginEvent"), 0);
-    EXPECT_TRUE(Plugin().logStatus.Profile && Plugin().logStatus.OutputOn);
+    EXPECT_TRUE(plugin().logStatus.Profile && plugin().logStatus.OutputOn);
     Show(edited.get());
     EXPECT_EQ(Selected(), 0);
 }
@@ -186,7 +185,7 @@ TEST_F(LogPage, WithoutAnEventThePageShowsTheEmptyItemAndPicksDoNothing) {
     Show(nullptr);
     EXPECT_EQ(Selected(), 0);
     Frame()->ComboBoxSelectCommand->Pick(2);
-    EXPECT_FALSE(Plugin().logStatus.Profile || Plugin().logStatus.OutputOn);
+    EXPECT_FALSE(plugin().logStatus.Profile || plugin().logStatus.OutputOn);
     EXPECT_TRUE(host.journal->Calls().empty());
 }
 

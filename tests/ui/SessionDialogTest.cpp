@@ -5,7 +5,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "UiFixture.h"
+#include "tests/ui/UiFixture.h"
 #include "widgets/StdControls.h"
 
 namespace {
@@ -18,13 +18,13 @@ class SessionDialog : public PluginWithUser {
 protected:
     void SetUp() override {
         PluginWithUser::SetUp();
-        Plugin().driverProfile.session = u"former";
+        plugin().driverProfile.session = u"former";
         applicationForms = Widgets::Application->ComponentCount();
     }
-    bool Edit() { return A::EditUserProfile(Plugin()); }
+    bool Edit() { return A::EditUserProfile(plugin()); }
     // After every call the dialog is gone: freed and the field empty.
     void ExpectDialogGone() {
-        EXPECT_EQ(A::p_FormVelomarkUserProfile(Plugin()), nullptr);
+        EXPECT_EQ(A::p_FormVelomarkUserProfile(plugin()), nullptr);
         EXPECT_EQ(Widgets::Application->ComponentCount(), applicationForms);
     }
     // Checks on the dialog while it is shown.
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(SessionDialog, ShowsItsLayoutWithTheFocusInTheEmptyEdit) {
     WhileShown([this](TFormVelomarkUserProfile& d) {
-        EXPECT_EQ(A::p_FormVelomarkUserProfile(Plugin()), &d);
+        EXPECT_EQ(A::p_FormVelomarkUserProfile(plugin()), &d);
         EXPECT_EQ(d.Owner(), Widgets::Application);
         EXPECT_EQ(d.Name(), u"FormVelomarkUserProfile");
         EXPECT_EQ(d.Caption(), u"Session Config");
@@ -85,7 +85,7 @@ TEST_F(SessionDialog, ShowsItsLayoutWithTheFocusInTheEmptyEdit) {
 TEST_F(SessionDialog, OkWithoutTypingStoresAnEmptySession) {
     user.Click(u"ButtonOK");
     EXPECT_TRUE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"");
+    EXPECT_EQ(plugin().driverProfile.session, u"");
     ExpectDialogGone();
 }
 
@@ -97,7 +97,7 @@ TEST_F(SessionDialog, TypingThenErasingThenOkStoresAnEmptySession) {
     WhileShown([](TFormVelomarkUserProfile& d) { EXPECT_EQ(d.session_id, u"AB1"); });
     user.Erase().Click(u"ButtonOK");
     EXPECT_TRUE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"");
+    EXPECT_EQ(plugin().driverProfile.session, u"");
 }
 
 // The handler copies only what each change touched; whatever changed the text, and even when
@@ -116,20 +116,20 @@ TEST_F(SessionDialog, TheSessionFollowsTypingErasingAndTheProgramsChanges) {
     });
     user.Type(u"2").Enter();
     EXPECT_TRUE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"xyz12");
+    EXPECT_EQ(plugin().driverProfile.session, u"xyz12");
 }
 
 TEST_F(SessionDialog, EnterInTheEditConfirmsAndTheTextIsStoredAsTyped) {
     user.Type(u"  Demo-7 x\u00e9 ").Enter();
     EXPECT_TRUE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"  Demo-7 x\u00e9 ");
+    EXPECT_EQ(plugin().driverProfile.session, u"  Demo-7 x\u00e9 ");
     ExpectDialogGone();
 }
 
 TEST_F(SessionDialog, TheCloseBoxKeepsTheFormerSession) {
     user.Type(u"XYZ").CloseBox();
     EXPECT_FALSE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    EXPECT_EQ(plugin().driverProfile.session, u"former");
     ExpectDialogGone();
 }
 
@@ -143,7 +143,7 @@ TEST_F(SessionDialog, EveryCallShowsAFreshDialogWithAnEmptyEdit) {
     });
     user.Enter();
     EXPECT_TRUE(Edit());
-    EXPECT_EQ(Plugin().driverProfile.session, u"");
+    EXPECT_EQ(plugin().driverProfile.session, u"");
     ExpectDialogGone();
     EXPECT_EQ(user.Shown().size(), 2u);
 }
@@ -154,7 +154,7 @@ TEST_F(SessionDialog, WithoutACurrentContextNothingIsShown) {
     EXPECT_FALSE(Edit());
     EXPECT_TRUE(user.Shown().empty());
     EXPECT_EQ(user.Pending(), 1u);
-    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    EXPECT_EQ(plugin().driverProfile.session, u"former");
     EXPECT_EQ(host.journal->Count("GetCurrentContext"), 1);
     ExpectDialogGone();
 }
@@ -162,7 +162,7 @@ TEST_F(SessionDialog, WithoutACurrentContextNothingIsShown) {
 TEST_F(SessionDialog, AnErrorWhileShownFreesTheDialogAndGoesOn) {
     user.Type(u"typed").Check([](Widgets::TForm&) { throw std::runtime_error("window system failed"); });
     EXPECT_THROW(Edit(), std::runtime_error);
-    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    EXPECT_EQ(plugin().driverProfile.session, u"former");
     ExpectDialogGone();
 }
 
@@ -171,7 +171,7 @@ TEST_F(SessionDialog, WithoutAWindowSystemTheDialogEndsAsByTheCloseBox) {
     const bool result = Edit();
     Widgets::SetWindowSystem(previous);
     EXPECT_FALSE(result);
-    EXPECT_EQ(Plugin().driverProfile.session, u"former");
+    EXPECT_EQ(plugin().driverProfile.session, u"former");
     ExpectDialogGone();
 }
 

@@ -8,29 +8,25 @@
 #include <cstdint>
 #include <span>
 
-#include "PluginAccess.h"
-#include "RecordingHost.h"
+#include "tests/support/PluginInProcess.h"
 #include "widgets/Controls.h"
 #include "widgets/ScriptedWindowSystem.h"
 
 namespace UiTest {
 
-using A = VelomarkPluginMain::TVelomarkPluginTestAccess;
+using TestHost::A;
 
-class PluginWithUser : public testing::Test {
-protected:
-    void SetUp() override {
-        VelomarkPluginMain::LoadPlugin();
-        ASSERT_NE(VelomarkPluginMain::VelomarkPlugin, nullptr);
-        host.journal->Clear();
-    }
-    void TearDown() override { VelomarkPluginMain::UnloadPlugin(); }
-
-    VelomarkPluginMain::TVelomarkPlugin& Plugin() { return A::Plugin(); }
-
-    TestHost::RecordingHost host;
+// The scripted user, installed before the plug-in loads and until after it is gone.
+struct UserAtTheWindowSystem {
     Widgets::TScriptedWindowSystem user;
     Widgets::TWindowSystemScope installed{user};
+};
+
+class PluginWithUser : public testing::Test, protected UserAtTheWindowSystem, protected TestHost::PluginInProcess {
+protected:
+    void SetUp() override { ASSERT_NE(VelomarkPluginMain::VelomarkPlugin, nullptr); }
+    // Before the test's own members go: the plug-in's page may sit in an editor of the test's.
+    void TearDown() override { Unload(); }
 };
 
 // A component's place and caption, as a layout should give them.

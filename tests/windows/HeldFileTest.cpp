@@ -10,9 +10,9 @@
 #include <ios>
 #include <string>
 
-#include "PluginFixture.h"
-#include "WindowsProcess.h"
 #include "platform/PerformanceCounter.h"
+#include "tests/export/PluginFixture.h"
+#include "tests/support/WindowsProcess.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ protected:
         return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     }
 
-    std::filesystem::path file = folder.Path() / "Log_20210303140509_Main_0_ABC_.csv";
+    std::filesystem::path file = DataFolder() / "Log_20210303140509_Main_0_ABC_.csv";
 };
 
 TEST_F(HeldFile, TheRecordForAHeldFileRaisesAndTheNextOneIsWrittenOnceItIsFree) {

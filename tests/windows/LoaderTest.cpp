@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "VxPluginEntry.h"
 #include "platform/DynamicLibrary.h"
@@ -78,7 +79,7 @@ TEST_F(PluginCopy, LoadsFromAFolderWithNonAnsiCharactersAndFindsTheRoutinesByThe
     ASSERT_NE(loaded, nullptr);
 
     const std::string unit = Vx::PluginMainUnit("Velomark");
-    for (const char* routine : {"RegisterUserPlugin", "LoadPlugin", "UnloadPlugin"}) {
+    for (std::string_view routine : Vx::PluginRoutines) {
         const std::string symbol = Vx::PluginEntrySymbol(unit, routine);
         void* found = library.Find(symbol, error);
         EXPECT_NE(found, nullptr) << symbol << ": " << error;

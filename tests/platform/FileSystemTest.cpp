@@ -5,10 +5,10 @@
 #include <fstream>
 #include <ios>
 
-#include "FaultyFileCalls.h"
-#include "ScratchFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/OsErrors.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ TEST_F(FileSystemTest, ExistenceFollowsLinks) {
 
 TEST_F(FileSystemTest, AnExistenceTestTheSystemCannotAnswerRaisesRatherThanSayingMissing) {
     MakeFile("file");
-    ExportTests::ScopedFaultyFileCalls faulty;
-    ExportTests::ScopedFaultyFileCalls::faults().statError = Platform::OsError::AccessDenied;
+    TestHost::ScopedFaultyFileCalls faulty;
+    TestHost::ScopedFaultyFileCalls::faults().statError = Platform::OsError::AccessDenied;
     try {
         static_cast<void>(Platform::FileExists(Path("file")));  // only the raise is looked for
         ADD_FAILURE() << "no exception";

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/files/CarState.h"
 #include "sim/files/JsonReader.h"
-#include "sim/world/CarState.h"
 
 namespace VxHost {
 

@@ -6,15 +6,15 @@
 #include <ios>
 #include <system_error>
 
-#include "FaultyFileCalls.h"
 #include "platform/OsErrors.h"
-#include "CsvText.h"
-#include "ScratchFolder.h"
 #include "platform/TextFile.h"
+#include "tests/support/CsvText.h"
+#include "tests/support/FaultyFileCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
-using ExportTests::ScopedFaultyFileCalls;
+using TestHost::ScopedFaultyFileCalls;
 using TestHost::FileBytes;
 using TestHost::Line;
 using TestHost::WriteBytes;
@@ -36,7 +36,7 @@ protected:
 
     TestHost::ScratchFolder folder{"velomark-textfile"};
     ScopedFaultyFileCalls faulty;
-    ExportTests::FileCallFaults& faults = ScopedFaultyFileCalls::faults();
+    TestHost::FileCallFaults& faults = ScopedFaultyFileCalls::faults();
 };
 
 TEST_F(TextFileTest, KeepsEverythingUntilCloseAndHandsItOverInOneWrite) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/terminal/OneLine.h"
+#include "sim/text/OneLine.h"
 
 namespace VxHost {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/Replay.h"
+#include "sim/files/Replay.h"
 
 #include <array>
 #include <cmath>
@@ -10,12 +10,6 @@
 namespace VxHost {
 
 namespace {
-
-// The host's light set, by bit number.
-constexpr std::array<const char*, 17> LightBitNames{
-    "MainRed",  "MainYellow", "MainGreen", "StraightRed", "StraightYellow", "StraightGreen",
-    "RightRed", "RightYellow", "RightGreen", "LeftRed", "LeftYellow", "LeftGreen",
-    "LeftIndicator", "RightIndicator", "BrakeLight", "HighBeam", "LowBeam"};
 
 void Read(const JsonValue& v, double& out) { out = v.Number(); }
 void Read(const JsonValue& v, float& out) {
@@ -87,11 +81,12 @@ Vx::TVxLightSet ReadLightSet(const JsonValue& value) {
     Vx::TVxLightSet set = 0;
     for (const JsonValue& item : value.Array()) {
         const std::string name = item.String();
+        const std::u16string hostName = Platform::FromUtf8(name);
         std::size_t bit = 0;
-        while (bit < LightBitNames.size() && name != LightBitNames[bit]) ++bit;
-        if (bit == LightBitNames.size()) {
+        while (bit < Vx::LightNames.size() && hostName != Vx::LightNames[bit]) ++bit;
+        if (bit == Vx::LightNames.size()) {
             std::string known;
-            for (const char* n : LightBitNames) known += (known.empty() ? "" : ", ") + std::string(n);
+            for (std::u16string_view n : Vx::LightNames) known += (known.empty() ? "" : ", ") + Platform::ToUtf8(n);
             item.Fail("unknown light \"" + name + "\" (expected one of: " + known + ")");
         }
         set |= Vx::TVxLightSet{1} << bit;

@@ -1,0 +1,31 @@
+# Checks that no source of vxhost includes from a layer above its own:
+#   cmake -DSOURCES=dir/sim -DLAYERS=app,world,... -P CheckLayers.cmake
+# LAYERS lists sim's folders from the top; a folder that is not in the list has no place yet, which
+# is an error too, so that a new folder is put into the order when it is made.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" layers "${LAYERS}")
+file(GLOB_RECURSE sources RELATIVE ${SOURCES} ${SOURCES}/*.h ${SOURCES}/*.cpp)
+set(climbing)
+foreach(source IN LISTS sources)
+  string(REGEX REPLACE "/.*" "" own "${source}")
+  list(FIND layers "${own}" own_rank)
+  if(own_rank EQUAL -1)
+    message(FATAL_ERROR "sim/${own}/ has no place in the layers ${LAYERS}")
+  endif()
+  file(STRINGS ${SOURCES}/${source} includes REGEX "^#include \"sim/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"sim/([^/\"]*)/.*" "\\1" included "${line}")
+    list(FIND layers "${included}" included_rank)
+    if(included_rank LESS own_rank)
+      list(APPEND climbing "sim/${source} includes from ${included}/")
+    endif()
+  endforeach()
+endforeach()
+if(climbing)
+  list(JOIN climbing "\n  " climbing)
+  list(JOIN layers " > " order)
+  message(FATAL_ERROR "Includes that climb to a higher layer (${order}):\n  ${climbing}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} sources of sim/ include only from their own layer and the ones below")
