@@ -5,12 +5,12 @@
 #   make_heavy_traffic.sh --no-log   heavy_traffic_nolog.json: the same drive, logging never started
 set -euo pipefail
 cd "$(dirname "$0")"
+source ../traffic.sh
 
 log=1
 out=heavy_traffic.json
 if [ "${1:-}" = "--no-log" ]; then log=0; out=heavy_traffic_nolog.json; fi
 
-models=(Sedan Hatchback Van Estate Coupe)
 {
   echo '{'
   if [ $log -eq 1 ]; then
@@ -28,14 +28,8 @@ models=(Sedan Hatchback Van Estate Coupe)
   echo '  ],'
   echo '  "instances": ['
   for i in $(seq 1 200); do
-    road=Motorway; lanes=4
-    if [ $((i % 4)) -eq 0 ]; then road=Ringroad; lanes=2; fi
-    lane=$(( (i % lanes) + 1 ))
-    start=$(( (i * 37) % 900 ))
-    speed=$(( 50 + (i * 13) % 60 ))
-    model=${models[$((i % ${#models[@]}))]}
+    traffic_instance "$i"
     driven=false; [ "$i" -eq 1 ] && driven=true
-    trailer=null; [ $((i % 10)) -eq 0 ] && trailer='{"name": "Caravan", "wheelbase": 4.6}'
     sep=,; [ "$i" -eq 200 ] && sep=
     printf '    {"id": %d, "driven": %s, "model": "%s", "description": "car %d", "trailer": %s, "road": "%s",' \
       "$i" "$driven" "$model" "$i" "$trailer" "$road"

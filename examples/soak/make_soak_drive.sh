@@ -6,9 +6,9 @@
 # 30 steps per simulated second for 300 simulated seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
+source ../traffic.sh
 
 duration=300
-models=(Sedan Hatchback Van Estate Coupe)
 {
   echo '{'
   echo '  "name": "Soak: heavy traffic, logging switched on and off many times",'
@@ -36,16 +36,10 @@ models=(Sedan Hatchback Van Estate Coupe)
   echo '  ],'
   echo '  "instances": ['
   for i in $(seq 1 113); do
-    road=Motorway; lanes=4
-    if [ $((i % 4)) -eq 0 ]; then road=Ringroad; lanes=2; fi
-    lane=$(( (i % lanes) + 1 ))
-    start=$(( (i * 37) % 900 ))
-    speed=$(( 50 + (i * 13) % 60 ))
-    model=${models[$((i % ${#models[@]}))]}
+    traffic_instance "$i"
     driven=false; [ "$i" -eq 1 ] && driven=true && speed=90 && start=0 && road=Motorway && lane=2
     kind=0; [ "$i" -gt 100 ] && kind=2
     car=true; [ "$i" -gt 110 ] && car=false && kind=0
-    trailer=null; [ $((i % 10)) -eq 0 ] && trailer='{"name": "Caravan", "wheelbase": 4.6}'
     sep=,; [ "$i" -eq 113 ] && sep=
     printf '    {"id": %d, "kind": %d, "carInstance": %s, "driven": %s, "model": "%s", "description": "car %d", "trailer": %s,' \
       "$i" "$kind" "$car" "$driven" "$model" "$i" "$trailer"
