@@ -1,5 +1,5 @@
-"""plot: a figure per session and road with one title, the runs of a drive on one UTC time line,
-a lane-position panel, and with many cars the user's car in colour and the others grey."""
+"""plot: a row of panels per logging run over its Time, lines and light bars broken where an
+instance's records stop, and with many cars the pedals and lights of the cars it draws in colour."""
 import json
 import shutil
 
@@ -7,64 +7,142 @@ import matplotlib.image
 import numpy as np
 
 import velomark_log
-from logtool_support import ScratchTest, log_entry, run_drive, run_tool
+from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, write_lines
 from velomark_log import plot
 
 CARS = 40
 
 
-def busy_drive(folder):
-    """A drive of the user's car among CARS automatic ones, logged in two runs."""
-    instances = [{"id": 1, "driven": True, "model": "Sedan", "road": "Ring", "speedProfile": [{"time": 0, "speed": 50}]}]
-    instances += [{"id": 100 + i, "model": f"Car {i}", "road": "Ring", "lane": 1 + i % 2, "control": "automatic",
-                   "startDistance": 5 * i, "speedProfile": [{"time": 0, "speed": 20 + i}]} for i in range(CARS)]
+def ring_drive(folder, others, control="automatic", starts=((0, 1), (1, 0), (2, 1)), lights_from=None):
+    """The user's car (ID 1, manual) among `others` cars of `control` on a ring road, logging
+    switched by the scenario events `starts` (time, on); with `lights_from`, every car has its low
+    beam on from that time; other cars under manual control have throttle 0.4 and the low beam."""
+    controls = [{"time": lights_from, "lights": ["LowBeam"]}] if lights_from is not None else []
+    instances = [{"id": 1, "driven": True, "model": "Sedan", "road": "Ring", "controls": controls,
+                  "speedProfile": [{"time": 0, "speed": 50}]}]
+    if control == "manual":
+        controls = [{"time": 0, "throttle": 0.4, "lights": ["LowBeam"]}]
+    instances += [{"id": 100 + i, "model": f"Car {i}", "road": "Ring", "lane": 1 + i % 2, "control": control,
+                   "startDistance": 5 * i, "controls": controls, "speedProfile": [{"time": 0, "speed": 20 + i}]}
+                  for i in range(others)]
     scenario = {"name": "Busy ring", "duration": 3, "stepsPerSecond": 10,
                 "roads": [{"name": "Ring", "centreLine": [[0, 0], [600, 0]], "carriagewayWidth": 7, "lanes": 2}],
                 "instances": instances,
-                "scenario": {"name": "Busy", "events": [
-                    {"time": t, "entries": [log_entry(0, on)]}
-                    for t, on in ((0, 1), (1, 0), (2, 1))]}}
+                "scenario": {"name": "Busy", "events": [{"time": t, "entries": [log_entry(0, on)]} for t, on in starts]}}
     path = folder / "busy.json"
     path.write_text(json.dumps(scenario), encoding="utf-8")
     return run_drive(path, folder)
 
 
+def rows(figure):
+    """The figure's rows of five panels: paths, lane, speed, pedals, lights."""
+    return [figure.axes[i:i + 5] for i in range(0, len(figure.axes), 5)]
+
+
+def coloured(axis):
+    return [line for line in axis.get_lines() if line.get_color() != plot.OTHER_GREY]
+
+
 class PlotTest(ScratchTest):
-    def test_a_busy_drive_on_one_time_line_with_the_users_car_in_colour(self):
-        logs = busy_drive(self.folder)
-        if not all(log.with_suffix(".json").exists() for log in logs):
-            self.skipTest("this vxhost writes no metadata file: no UTC to draw on")
+    def test_a_row_per_logging_run_with_the_users_car_in_colour(self):
+        logs = ring_drive(self.folder, CARS)
         frame = velomark_log.load(*logs)
-        self.assertEqual(frame.groupby(["file", "run"]).ngroups, 2, [l.with_suffix(".json").read_text() for l in logs])
+        self.assertEqual(frame.groupby(["file", "run"]).ngroups, 2)
         (figure,) = plot.figures(frame)
-        title = figure._suptitle.get_text()
-        start = frame["utc"].min() - np.timedelta64(int(frame.loc[frame["utc"].idxmin(), "Time"] * 1e9), "ns")
-        self.assertIn(f"{start:%Y-%m-%d}, from {start:%H:%M:%S} UTC", title)
-        self.assertIn("road Ring", title)
-        self.assertIn("2 logging runs", title)
-        paths, lane, speed, pedals, lights = figure.axes[:5]
-        self.assertIn("position in the lane", lane.get_title())
-        colours = [line.get_color() for line in paths.get_lines()]
-        self.assertEqual(colours.count(plot.USER_COLOUR), 2, "the user's car: one line per run")
-        self.assertEqual(colours.count(plot.OTHER_GREY), 2 * CARS)
-        self.assertEqual([t.get_text() for t in paths.get_legend().get_texts()], ["ID 1 Sedan (the user's car)"])
-        for line in speed.get_lines():
-            self.assertEqual(line.get_xdata().dtype.kind, "M", "drawn over UTC")
-        # Both runs on one time line: the second run's first record after the first run's last.
-        ends = sorted((line.get_xdata()[0], line.get_xdata()[-1]) for line in speed.get_lines()
-                      if line.get_color() == plot.USER_COLOUR)
-        self.assertLess(ends[0][1], ends[1][0])
+        self.assertIn("road Ring", figure._suptitle.get_text())
+        self.assertIn("2 logging runs", figure._suptitle.get_text())
+        titles = [sub._suptitle.get_text() for sub in figure.subfigs]
+        self.assertEqual(len(rows(figure)), 2)
+        for number, (title, (paths, lane, speed, pedals, lights)) in enumerate(zip(titles, rows(figure)), 1):
+            run = frame[(frame["run"] == number)]
+            self.assertIn(f"run {number} of 2", title)
+            if run["utc"].notna().all():
+                start = (run["utc"] - run["Time"].map(lambda s: np.timedelta64(int(s * 1e9), "ns"))).min()
+                self.assertIn(f"from {start:%Y-%m-%d %H:%M:%S} UTC", title)
+            self.assertIn(f"{CARS + 1} instances", title)
+            colours = [line.get_color() for line in paths.get_lines()]
+            self.assertEqual((colours.count(plot.USER_COLOUR), colours.count(plot.OTHER_GREY)), (1, CARS))
+            self.assertEqual([t.get_text() for t in paths.get_legend().get_texts()], ["ID 1 Sedan (the user's car)"])
+            user = [line for line in speed.get_lines() if line.get_color() == plot.USER_COLOUR]
+            self.assertEqual(len(user), 1)
+            # Over the run's own Time: the row spans this run's records, not the file's.
+            times = user[0].get_xdata()
+            self.assertEqual(times.dtype.kind, "f")
+            self.assertEqual((np.nanmin(times), np.nanmax(times)), (run.loc[run["ID"] == 1, "Time"].min(),
+                                                                   run.loc[run["ID"] == 1, "Time"].max()))
+            self.assertEqual(len(pedals.get_lines()), 2, "throttle and brake of the user's car alone")
+            self.assertIn("of the user's car", pedals.get_title())
 
         out = self.folder / "busy.png"
         status, stdout, err = run_tool("plot", *logs, "-o", out)
-        self.assertEqual((status, stdout.strip()), (0, f"{out}: 2 logging runs of {len(logs)} file{'s' if len(logs) > 1 else ''}"), err)
+        self.assertEqual((status, stdout.strip()),
+                         (0, f"{out}: 2 logging runs of {len(logs)} file{'s' if len(logs) > 1 else ''}"), err)
         picture = matplotlib.image.imread(out)
         self.assertGreater(picture[..., :3].std(), 0.05, "the picture is not blank")
         red = np.all(np.abs(picture[..., :3] - np.array([0xd6, 0x27, 0x28]) / 255) < 0.03, axis=-1)
         self.assertGreater(red.sum(), 500, "the user's car is drawn in red")
 
-    def test_without_metadata_each_run_has_its_row_over_time_and_sessions_their_figures(self):
-        logs = busy_drive(self.folder)
+    def test_many_cars_none_alone_manual_show_the_pedals_and_lights_of_the_lowest_ids(self):
+        logs = ring_drive(self.folder, 14, control="manual", starts=((0, 1),))
+        (figure,) = plot.figures(velomark_log.load(*logs))
+        ((paths, lane, speed, pedals, lights),) = rows(figure)
+        legend = [t.get_text() for t in paths.get_legend().get_texts()]
+        self.assertEqual(legend, ["ID 1 Sedan", "ID 100 Car 0", "ID 101 Car 1", "ID 102 Car 2"])
+        self.assertIn("4 lowest IDs under manual control in colour, 11 others in grey", paths.get_title())
+        self.assertEqual(len(coloured(pedals)), 2 * plot.FEATURED)
+        self.assertTrue(any(np.nanmax(line.get_ydata()) == 0.4 for line in pedals.get_lines()), "the throttle")
+        labels = [t.get_text() for t in lights.get_yticklabels()]
+        self.assertEqual(labels, ["ID 100 Car 0: LowBeam", "ID 101 Car 1: LowBeam", "ID 102 Car 2: LowBeam"])
+        self.assertNotIn("none", lights.get_title())
+        self.assertEqual(len(coloured(speed)), plot.FEATURED)
+
+    def test_lines_and_light_bars_break_where_the_records_stop(self):
+        (log,) = ring_drive(self.folder, 1, starts=((0, 1),), lights_from=0)
+        lines = log_lines(log)
+        ids = [line.split(",")[velomark_log.COLUMNS.index("ID")] for line in lines]
+        user = [n for n, ident in enumerate(ids) if ident == "1"]
+        # The user's car's records of steps 11 to 20 left out, the other car's kept: a gap of ten
+        # steps in one car's records; and one step (record 25) alone: no gap.
+        gone = set(user[10:20]) | {user[24]}
+        write_lines(log, [line for n, line in enumerate(lines) if n not in gone])
+        frame = velomark_log.load(log)
+        time = frame.loc[frame["ID"] == 1, "Time"].to_numpy()
+        (figure,) = plot.figures(frame)
+        ((paths, lane, speed, pedals, lights),) = rows(figure)
+        for axis in (paths, lane, speed):
+            user_line = [line for line in axis.get_lines() if line.get_color() == plot.USER_COLOUR][0]
+            self.assertEqual(np.isnan(user_line.get_ydata()).sum(), 1, axis.get_title())
+            other = [line for line in axis.get_lines() if line.get_color() != plot.USER_COLOUR][0]
+            self.assertFalse(np.isnan(other.get_ydata()).any(), "the other car has no gap")
+        self.assertEqual(np.flatnonzero(np.isnan(coloured(speed)[-1].get_ydata())).tolist(), [10])
+        bars = {t.get_text(): c for t, c in zip(lights.get_yticklabels(), lights.collections)}
+        spans = bars["ID 1 Sedan: LowBeam"].get_paths()
+        starts = sorted(p.vertices[:, 0].min() for p in spans)
+        ends = sorted(p.vertices[:, 0].max() for p in spans)
+        self.assertEqual(len(spans), 2, "the low beam in two bars, around the gap")
+        self.assertEqual(starts[1], time[10])
+        self.assertLess(ends[0], time[10])
+        self.assertGreaterEqual(ends[0], time[9])
+        self.assertEqual(len(bars["ID 100 Car 0: LowBeam"].get_paths()), 1)
+
+    def test_drives_of_one_road_each_have_their_rows(self):
+        logs = []
+        for number in range(3):
+            (self.folder / f"drive{number}").mkdir()
+            logs += ring_drive(self.folder / f"drive{number}", 2, starts=((0, 1),))
+        frame = velomark_log.load(self.folder)  # named by their paths from it: the names may be one
+        (figure,) = plot.figures(frame)
+        self.assertEqual(len(rows(figure)), 3)
+        for log, (paths, lane, speed, pedals, lights) in zip(logs, rows(figure)):
+            records = frame[frame["file"] == log.relative_to(self.folder).as_posix()]
+            self.assertFalse(records.empty, log)
+            low, high = speed.get_xlim()
+            self.assertLessEqual(low, records["Time"].min())
+            self.assertGreaterEqual(high, records["Time"].max())
+            self.assertLess(high - low, 2 * (records["Time"].max() - records["Time"].min()), "a run fills its row")
+
+    def test_without_metadata_and_sessions_in_their_figures(self):
+        logs = ring_drive(self.folder, CARS)
         for log in logs:
             log.with_suffix(".json").unlink(missing_ok=True)
         other = self.folder / "Log_20300101000000_Ring_0_P02_.csv"
@@ -74,13 +152,18 @@ class PlotTest(ScratchTest):
         self.assertEqual(len(drawn), 2, "one figure per session")
         titles = [f._suptitle.get_text() for f in drawn]
         self.assertTrue(any("session P02" in t for t in titles), titles)
-        self.assertIn("no UTC: no metadata", titles[0])
+        self.assertIn("no UTC (no metadata)", drawn[0].subfigs[0]._suptitle.get_text())
         runs = frame[frame["session"] != "P02"].groupby(["file", "run"]).ngroups
-        self.assertEqual(len(drawn[0].axes) // 5, runs)
-        self.assertEqual(drawn[0].axes[2].get_lines()[0].get_xdata().dtype.kind, "f", "drawn over Time")
+        self.assertEqual(len(rows(drawn[0])), runs)
         out = self.folder / "study.svg"
         status, stdout, err = run_tool("plot", *logs, other, "-o", out)
         self.assertEqual(status, 0, err)
         self.assertIn("in 2 figures", stdout)
         self.assertIn("<svg", out.read_text()[:500])
         self.assertIn("<svg", (self.folder / "study-2.svg").read_text()[:500])
+
+    def test_steps_begin_where_an_id_comes_again(self):
+        nan = float("nan")
+        for ids, expected in (([1, 2, 1, 2], [1, 1, 2, 2]), ([1, nan, nan, 2, 1], [1, 1, 1, 1, 2]),
+                              ([1, 1, 1], [1, 2, 3]), ([], [])):
+            self.assertEqual(plot.steps(ids).tolist(), expected, ids)

@@ -1,23 +1,49 @@
-"""plot: one figure per session and road. Each figure has one title (session, road, date, UTC
-start) and a row of panels per drive: where each instance drove, its position in the lane, its
-speed, throttle and brake, and its lights. The runs of a figure share one time line, UTC, when
-the metadata gives it for all of them; else each run has a row of its own over its Time."""
+"""plot: one row of panels per logging run (a run of a file, from a start of logging to its stop),
+over that run's Time: where each instance drove, its position in the lane, its speed, throttle and
+brake, and its lights. The runs of one session and road share a figure, at most ROWS_PER_FIGURE
+rows, then the next figure; each row is titled with its file, run, UTC start and length. Lines and
+light bars break where an instance's records stop for more than GAP_STEPS steps."""
 import pathlib
 
 import matplotlib
 
 matplotlib.use("Agg")
-import matplotlib.dates as mdates  # noqa: E402  (the back end is chosen before pyplot loads)
-import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.pyplot as plt  # noqa: E402  (the back end is chosen before pyplot loads)
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 from . import schema  # noqa: E402
 from .echo import escaped  # noqa: E402
 
-MAX_COLOURED = 10  # up to this many instances each has a colour and a legend entry; beyond, grey
+MAX_COLOURED = 10  # up to this many instances each has a colour, a legend entry, pedals and lights
+FEATURED = 4  # beyond it, this many cars are: the lowest IDs under manual control, else the lowest IDs
+GAP_STEPS = 3  # more steps than this between two records of an instance: a gap, not a line
+ROWS_PER_FIGURE = 6
+MIN_BAR = 0.004  # the least width of a light bar, as a part of the run's length (one record stays visible)
 USER_COLOUR = "#d62728"
 OTHER_GREY = "#9a9a9a"
+# The other cars' colours: matplotlib's tab10 without its red (the user's car's) and its grey, and two light ones
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#bcbd22", "#17becf", "#aec7e8",
+           "#ffbb78"]
+DPI = 100
+STYLE = {"font.size": 12, "axes.titlesize": 12, "axes.labelsize": 12, "xtick.labelsize": 11,
+         "ytick.labelsize": 11, "legend.fontsize": 11, "figure.titlesize": 16}
+
+
+def steps(ids):
+    """The step of each record of one run, from 1: the host reports each instance once per step, in
+    order, so a step begins at a record whose ID has already appeared in the current step (a record
+    without an ID, an instance without a model, never begins one)."""
+    out = np.empty(len(ids), dtype=np.int64)
+    step, seen = 1, set()
+    for index, ident in enumerate(ids):
+        if ident == ident:  # NaN is no ID
+            if ident in seen:
+                step += 1
+                seen.clear()
+            seen.add(ident)
+        out[index] = step
+    return out
 
 
 def _label(ident, model):
@@ -25,134 +51,169 @@ def _label(ident, model):
     return f"{name} {escaped(model)[:24]}" if isinstance(model, str) and model else name
 
 
-def _instances(frame):
-    """[(ID, its records)] in the order first reported, and the ID of the user's car: the log names
-    no driven car, so it is the one instance under manual control, when there is exactly one."""
-    ident = frame["ID"].astype("float64").fillna(np.inf)  # the instance without a model as one group
-    groups = [(frame["ID"].iloc[np.flatnonzero(ident.to_numpy() == key)[0]], records)
-              for key, records in frame.groupby(ident, sort=False)]
-    manual = [g for g in groups if not g[1]["automaticControl"].all()]
-    users_car = manual[0][0] if len(manual) == 1 else None
-    if users_car is not None:  # drawn last, over the others
-        groups = [g for g in groups if g[0] is not users_car] + manual
-    return groups, users_car
+class _Instance:
+    def __init__(self, ident, records, step):
+        self.ident, self.records = ident, records
+        self.label = _label(ident, records["Model"].iloc[0])
+        self.manual = not records["automaticControl"].all()
+        self.time = records["Time"].to_numpy(dtype="float64")
+        # Where the next record comes more than GAP_STEPS steps later, the line stops.
+        self.breaks = np.flatnonzero(np.diff(step) > GAP_STEPS) + 1
+
+    def line(self, column):
+        """(x, y) of a column over Time, NaN where the records stop, so the line breaks there."""
+        values = self.records[column].to_numpy(dtype="float64")
+        return np.insert(self.time, self.breaks, np.nan), np.insert(values, self.breaks, np.nan)
+
+    def path(self):
+        x, y = (self.records[c].to_numpy(dtype="float64") for c in ("position X", "position Y"))
+        return np.insert(x, self.breaks, np.nan), np.insert(y, self.breaks, np.nan)
+
+    def lit(self, name, step_time, least):
+        """[(start, width)] of the stretches with the light on, each ending at a gap in the records;
+        a stretch lasts to its last record's step, and is at least `least` wide."""
+        on = self.records["lightState"].map(lambda lights: name in lights).to_numpy(dtype=bool)
+        joined = np.ones(len(on), dtype=bool)  # record i continues the stretch of record i - 1
+        joined[0] = False
+        joined[self.breaks] = False
+        starts = np.flatnonzero(on & ~(np.r_[False, on[:-1]] & joined))
+        ends = np.flatnonzero(on & ~(np.r_[on[1:], False] & np.r_[joined[1:], False]))
+        return [(self.time[s], max(self.time[e] - self.time[s] + step_time, least)) for s, e in zip(starts, ends)]
 
 
-def _style(number, ident, users_car, count):
-    """Colour, width, z-order and whether it has a legend entry."""
-    if users_car is not None and ident is users_car:
-        return USER_COLOUR, 2.4, 3, True
-    if count > MAX_COLOURED:
-        return OTHER_GREY, 0.7, 1, False
-    return plt.get_cmap("tab10")((number + 1) % 10), 1.2, 2, True
+def _instances(run):
+    """The run's instances in the order first reported (the one without a model as one), the user's
+    car (the log names no driven car: the one instance under manual control, when there is exactly
+    one) and the instances drawn in colour with their pedals and lights."""
+    step = steps(run["ID"].to_numpy(dtype="float64"))
+    key = run["ID"].astype("float64").fillna(np.inf).to_numpy()
+    instances = [_Instance(run["ID"].iloc[np.flatnonzero(key == k)[0]], records, step[key == k])
+                 for k, records in run.groupby(key, sort=False)]
+    manual = [i for i in instances if i.manual]
+    users_car = manual[0] if len(manual) == 1 else None
+    if len(instances) <= MAX_COLOURED:
+        featured = instances
+    else:
+        by_id = sorted(manual or instances, key=lambda i: np.inf if pd.isna(i.ident) else i.ident)
+        featured = by_id[:FEATURED]
+    return instances, users_car, featured, step
 
 
-def _time_of(records, on_utc):
-    return records["utc"].dt.tz_convert(None).to_numpy() if on_utc else records["Time"].to_numpy()
+def _featured_note(instances, users_car, featured):
+    others = len(instances) - len(featured)
+    if len(instances) <= MAX_COLOURED:
+        return "thick red: the user's car, the one under manual control" if users_car else "a colour per ID"
+    if users_car:
+        return f"the user's car in red, {others} others in grey"
+    rule = "lowest IDs under manual control" if any(i.manual for i in instances) else "lowest IDs"
+    return f"{len(featured)} {rule} in colour, {others} others in grey"
 
 
-def _draw(axes, frame, on_utc):
-    """One row of panels: paths, lane position, speed, pedals, lights of the frame's records."""
+def _draw(axes, run):
+    """One row of panels: paths, lane position, speed, pedals, lights of one logging run."""
     paths, lane, speed, pedals, lights = axes
-    groups, users_car = _instances(frame)
-    light_rows = []
-    for number, (ident, records) in enumerate(groups):
-        colour, width, order, listed = _style(number, ident, users_car, len(groups))
-        label = _label(ident, records["Model"].iloc[0]) + (" (the user's car)" if ident is users_car
-                                                           and users_car is not None else "")
-        time = _time_of(records, on_utc)
-        # Each run as its own line: the time line has a gap between runs, not a stroke across it.
-        for first, (_, run) in enumerate(records.groupby(["file", "run"], sort=False)):
-            run_time = _time_of(run, on_utc)
-            paths.plot(run["position X"], run["position Y"], color=colour, linewidth=width, zorder=order,
-                       label=label if listed and first == 0 else None)  # one legend entry per instance
-            lane.plot(run_time, run["offsetFromLaneCenter"], color=colour, linewidth=width, zorder=order)
-            speed.plot(run_time, run["speedInKmPerHour"], color=colour, linewidth=width, zorder=order)
-            if listed:
-                pedals.plot(run_time, run["throttle"], color=colour, linewidth=width, zorder=order)
-                pedals.plot(run_time, run["brake"], color=colour, linewidth=width, linestyle="--", zorder=order)
-        if listed:
-            for name in schema.LIGHT_NAMES:
-                on = records["lightState"].map(lambda lit, name=name: name in lit).to_numpy()
-                if on.any():
-                    light_rows.append((f"{_label(ident, records['Model'].iloc[0])}: {name}", time, on, colour))
-    for row, (_, time, on, colour) in enumerate(light_rows):
-        starts = np.flatnonzero(on & ~np.r_[False, on[:-1]])
-        ends = np.flatnonzero(on & ~np.r_[on[1:], False])
-        for start, end in zip(starts, ends):
-            width = time[end] - time[start] if end > start else (np.timedelta64(1, "ms") if on_utc else 1e-3)
-            lights.broken_barh([(time[start], width)], (row - 0.35, 0.7), color=colour)
-    lights.set_yticks(range(len(light_rows)), [r[0] for r in light_rows], fontsize=7)
+    instances, users_car, featured, step = _instances(run)
+    others = [i for i in featured if i is not users_car]
+    colours = {id(i): PALETTE[number % len(PALETTE)] for number, i in enumerate(others)}
+    if users_car in featured:
+        colours[id(users_car)] = USER_COLOUR
+    # The others first and thin, the cars in colour over them, the user's car on top.
+    order = [i for i in instances if id(i) not in colours] + others + [i for i in featured if i is users_car]
+    for instance in order:
+        coloured = id(instance) in colours
+        style = {"color": colours.get(id(instance), OTHER_GREY),
+                 "linewidth": 2.6 if instance is users_car else 1.5 if coloured else 0.7,
+                 "zorder": 3 if instance is users_car else 2 if coloured else 1}
+        label = instance.label + (" (the user's car)" if instance is users_car else "")
+        paths.plot(*instance.path(), label=label if coloured else None, **style)
+        lane.plot(*instance.line("offsetFromLaneCenter"), **style)
+        speed.plot(*instance.line("speedInKmPerHour"), **style)
+        if coloured:
+            pedals.plot(*instance.line("throttle"), **style)
+            pedals.plot(*instance.line("brake"), linestyle="--", **style)
+
+    first_steps = np.r_[True, np.diff(step) > 0]
+    step_time = float(np.median(np.diff(run["Time"].to_numpy()[first_steps]))) if first_steps.sum() > 1 else 0.0
+    span = float(run["Time"].max() - run["Time"].min())
+    least = max(span * MIN_BAR, 1e-6)
+    light_rows = [(f"{instance.label}: {name}", bars, colours[id(instance)])
+                  for instance in featured for name in schema.LIGHT_NAMES
+                  for bars in [instance.lit(name, step_time, least)] if bars]
+    for row, (_, bars, colour) in enumerate(light_rows):
+        lights.broken_barh(bars, (row - 0.35, 0.7), color=colour)
+    lights.set_yticks(range(len(light_rows)), [r[0] for r in light_rows],
+                      fontsize=11 if len(light_rows) <= 12 else 9)
     lights.set_ylim(-0.7, max(len(light_rows), 1) - 0.3)
     lights.invert_yaxis()
-    others = len(groups) - (users_car is not None)
-    if len(groups) > MAX_COLOURED:
-        note = f"the user's car in red, {others} others in grey" if users_car is not None else \
-            f"{len(groups)} instances in grey (none alone under manual control)"
-    else:
-        note = "thick red: the user's car, the one under manual control" if users_car is not None else "a colour per ID"
-    paths.set_title(f"paths ({note})", fontsize=9)
+
+    whose = "" if len(featured) == len(instances) else \
+        " of the user's car" if featured == [users_car] else " of the cars in colour"
+    paths.set_title(f"paths\n{_featured_note(instances, users_car, featured)}")
     paths.set_xlabel("position X (m)")
     paths.set_ylabel("position Y (m)")
     paths.set_aspect("equal", adjustable="datalim")
+    paths.grid(alpha=0.3)
     if paths.get_legend_handles_labels()[0]:
-        paths.legend(fontsize=7, loc="best")
+        paths.legend(loc="best")
     for axis, title, unit in ((lane, "position in the lane (offsetFromLaneCenter)", "m"),
-                              (speed, "speed", "km/h"), (pedals, "throttle (solid) and brake (dashed)", "0 to 1"),
-                              (lights, "lights on" + ("" if light_rows else ": none")
-                               + (" (the user's car)" if len(groups) > MAX_COLOURED and users_car is not None else ""), "")):
-        axis.set_title(title, fontsize=9)
+                              (speed, "speed", "km/h"),
+                              (pedals, f"throttle (solid) and brake (dashed){whose}", "0 to 1"),
+                              (lights, f"lights on{whose}" + ("" if light_rows else ": none"), "")):
+        axis.set_title(title)
         if unit:
             axis.set_ylabel(unit)
-        axis.set_xlabel("UTC" if on_utc else "Time (s since logging was switched on)")
+        axis.set_xlabel("Time (s since the run's start)")
         axis.grid(alpha=0.3)
-        if on_utc:  # ticks as fine as the span needs: a drive of seconds or of an hour
-            locator = mdates.AutoDateLocator()
-            axis.xaxis.set_major_locator(locator)
-            axis.xaxis.set_major_formatter(mdates.ConciseDateFormatter(locator))
-    paths.grid(alpha=0.3)
     speed.set_ylim(bottom=0)
     pedals.set_ylim(-0.05, 1.05)
     for axis in (lane, pedals, lights):
         axis.sharex(speed)
+    return len(light_rows)
 
 
-def _title(frame, on_utc):
-    session, road = frame["session"].iloc[0], frame["startRoad"].iloc[0]
+def _run_title(run, runs_in_file):
+    name = escaped(pathlib.PurePosixPath(run["file"].iloc[0]).name)
+    number = run["run"].iloc[0]
+    which = f"run {number} of {runs_in_file}" if runs_in_file > 1 else "its one run"
+    if run["utc"].notna().all():
+        start = (run["utc"] - pd.to_timedelta(run["Time"], unit="s")).min()
+        when = f"from {start:%Y-%m-%d %H:%M:%S} UTC"
+    else:
+        when = "no UTC (no metadata)"
+    length = run["Time"].max() - run["Time"].min()
+    count = run["ID"].astype("float64").fillna(np.inf).nunique()
+    return f"{name}, {which} · {when} · {length:.3g} s · {count} instance{'s' if count != 1 else ''}"
+
+
+def _figure_title(part, page, pages):
+    session, road = part["session"].iloc[0], part["startRoad"].iloc[0]
     who = f"session {escaped(session)}" if isinstance(session, str) and session else "no session"
     where = f"road {escaped(road)}" if isinstance(road, str) else "road unknown"
-    files, runs = frame["file"].nunique(), frame.groupby(["file", "run"]).ngroups
-    if on_utc:
-        start = (frame["utc"] - pd.to_timedelta(frame["Time"], unit="s")).min()
-        when = f"{start:%Y-%m-%d}, from {start:%H:%M:%S} UTC"
-    else:
-        stamp = pd.to_datetime(frame["file"].str.extract(r"Log_(\d{14})_", expand=False), format="%Y%m%d%H%M%S",
-                               errors="coerce").min()
-        when = (f"{stamp:%Y-%m-%d}, from {stamp:%H:%M:%S} local time (no UTC: no metadata)" if not pd.isna(stamp)
-                else "time unknown (no metadata)")
-    return f"{who} · {where} · {when} · {runs} logging run{'s' if runs != 1 else ''} in {files} file{'s' if files != 1 else ''}"
+    files, runs = part["file"].nunique(), part.groupby(["file", "run"]).ngroups
+    more = f" · rows {page * ROWS_PER_FIGURE + 1} to {min(runs, (page + 1) * ROWS_PER_FIGURE)}" if pages > 1 else ""
+    return (f"{who} · {where} · {runs} logging run{'s' if runs != 1 else ''} in {files} "
+            f"file{'s' if files != 1 else ''}{more}")
 
 
 def figures(frame):
-    """One matplotlib figure per session and road of the frame (from load)."""
+    """The matplotlib figures of the frame (from load): per session and road, a row per logging run."""
     keys = [frame["session"].fillna(""), frame["startRoad"].fillna("")]
     out = []
-    for _, part in frame.groupby(keys, sort=True):
-        on_utc = bool(part["utc"].notna().all())
-        rows = [part] if on_utc else [run for _, run in part.groupby(["file", "run"], sort=True)]
-        figure, axes = plt.subplots(len(rows), 5, figsize=(26, 5.4 * len(rows)), squeeze=False,
-                                    gridspec_kw={"width_ratios": [1.3, 1, 1, 1, 1.2]})
-        for row, records in zip(axes, rows):
-            _draw(row, records, on_utc)
-            if not on_utc:
-                name, run = records["file"].iloc[0], records["run"].iloc[0]
-                count = part.loc[part["file"] == name, "run"].nunique()
-                short = pathlib.PurePosixPath(name).name
-                row[0].set_title(f"{escaped(short)}{f', run {run}' if count > 1 else ''}\n" + row[0].get_title(),
-                                 fontsize=9)
-        figure.suptitle(_title(part, on_utc), fontsize=13)
-        figure.tight_layout()
-        out.append(figure)
+    with plt.rc_context(STYLE):
+        for _, part in frame.groupby(keys, sort=True):
+            runs = [run for _, run in part.groupby(["file", "run"], sort=True)]
+            in_file = part.groupby("file")["run"].nunique()
+            pages = -(-len(runs) // ROWS_PER_FIGURE)
+            for page in range(pages):
+                rows = runs[page * ROWS_PER_FIGURE:(page + 1) * ROWS_PER_FIGURE]
+                figure = plt.figure(figsize=(24, 5.6 * len(rows) + 0.6), layout="constrained")
+                for row, run in zip(np.atleast_1d(figure.subfigures(len(rows), 1)), rows):
+                    axes = row.subplots(1, 5, gridspec_kw={"width_ratios": [1.3, 1, 1, 1, 1.3]})
+                    _draw(axes, run)
+                    row.suptitle(_run_title(run, in_file[run["file"].iloc[0]]), fontsize=13,
+                                 fontweight="bold", x=0.01, ha="left")
+                figure.suptitle(_figure_title(part, page, pages))
+                out.append(figure)
     return out
 
 
@@ -163,6 +224,6 @@ def plot(frame, out):
     drawn = figures(frame)
     for number, figure in enumerate(drawn, 1):
         path = out if number == 1 else out.with_name(f"{out.stem}-{number}{out.suffix}")
-        figure.savefig(path, dpi=80)
+        figure.savefig(path, dpi=DPI)
         plt.close(figure)
     return len(drawn)
