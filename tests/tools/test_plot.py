@@ -167,3 +167,10 @@ class PlotTest(ScratchTest):
         for ids, expected in (([1, 2, 1, 2], [1, 1, 2, 2]), ([1, nan, nan, 2, 1], [1, 1, 1, 1, 2]),
                               ([1, 1, 1], [1, 2, 3]), ([], [])):
             self.assertEqual(plot.steps(ids).tolist(), expected, ids)
+
+    def test_the_help_gives_the_rules_the_picture_follows(self):
+        from velomark_log import cli
+        text = " ".join(cli.parser()._subparsers._group_actions[0].choices["plot"].description.split())
+        for said in (f"{plot.ROWS_PER_FIGURE} rows to a figure", f"more than {plot.GAP_STEPS} steps",
+                     f"Up to {plot.MAX_COLOURED} instances", f"the {plot.FEATURED} lowest IDs under manual control"):
+            self.assertIn(said, text)

@@ -202,13 +202,19 @@ def parser():
     package.add_argument("--name", default=None, help="the package's name (default: from the folder's name)")
     package.set_defaults(handler=_package)
 
-    plot = commands.add_parser("plot", help="draw a drive: paths, lane position, speed, pedals, lights",
-                               description="Draws one figure per session and road with one row of panels per file: "
-                                           "the paths of the instances (position X/Y), their position in the lane, "
-                                           "speed, throttle and brake, and lights, over UTC when the metadata gives it "
-                                           "(the runs of a drive on one time line), else over Time. When one instance "
-                                           "alone is under manual control, it is the user's car, drawn in colour; with "
-                                           "many instances the others are drawn in grey without a legend.")
+    plot = commands.add_parser("plot", help="draw the drives: a row of panels per logging run",
+                               description="Draws one row of panels per logging run (a run of a file, from a start "
+                                           "of logging to its stop) over the run's Time: the paths of the instances "
+                                           "(position X/Y), their position in the lane, speed, throttle and brake, "
+                                           "and lights. Each row is titled with its file, run, UTC start (from the "
+                                           "metadata), length and number of instances; the runs of one session and "
+                                           "road share a figure, 6 rows to a figure. Lines and light bars break "
+                                           "where an instance's records stop for more than 3 steps. Up to 10 "
+                                           "instances each have a colour, the user's car (the one instance under "
+                                           "manual control, when there is exactly one) thick red; with more, the "
+                                           "others are thin grey and the pedals and lights shown are the user's "
+                                           "car's, else those of the 4 lowest IDs under manual control (else of the "
+                                           "4 lowest IDs).")
     plot.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them (at any depth)")
     plot.add_argument("-o", "--output", required=True, metavar="OUT",
                       help="the picture to write: .png or .svg (more figures: OUT-2.png, OUT-3.png, ...)")
