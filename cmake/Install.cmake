@@ -3,7 +3,8 @@
 #   lib/velomark/          the plug-in and the SDK runtime and window libraries, private to vxhost
 #                          (lib/<multiarch>/velomark/ with the prefix /usr on Debian)
 #   share/velomark/        the examples, the log tool and the schemas the tool reads
-#   share/doc/velomark/    README.md, docs/, the copyright notice and the changelog
+#   share/doc/velomark/    the installed tree's README.md, the users' documents of docs/, the
+#                          copyright notice and the changelog
 #   share/man/man1/        vxhost(1), velomark-log(1)
 #   share/lintian/overrides/velomark   the Debian package checker's notes that are meant as they are
 # On Windows every image sits in the top folder, as vxhost.exe finds the plug-in beside itself, with
@@ -85,8 +86,14 @@ foreach(schema IN LISTS schemas)
   file(CREATE_LINK ${doc_to_data}/docs/${name} ${links}/docs/${name} SYMBOLIC)
   list(APPEND schema_links ${links}/docs/${name})
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${copyright_file} DESTINATION ${VELOMARK_INSTALL_DOCDIR})
-install(FILES ${doc_pages} ${schema_links} DESTINATION ${VELOMARK_INSTALL_DOCDIR}/docs)
+# The documents for the user of the installed commands: the installed tree's own README (the
+# project's is about building from source), and of docs/ those on the log, the log tool and vxhost;
+# the ones on building, cross-building and benchmarks stay with the sources.
+set(VELOMARK_INSTALLED_DOCS analysis.md csv-format.md editing.md scenarios.md)
+list(TRANSFORM VELOMARK_INSTALLED_DOCS PREPEND ${PROJECT_SOURCE_DIR}/docs/ OUTPUT_VARIABLE installed_docs)
+configure_file(${PROJECT_SOURCE_DIR}/docs/installed/README.md.in ${PROJECT_BINARY_DIR}/package/README.md @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/README.md ${copyright_file} DESTINATION ${VELOMARK_INSTALL_DOCDIR})
+install(FILES ${installed_docs} ${schema_links} DESTINATION ${VELOMARK_INSTALL_DOCDIR}/docs)
 
 # Who answers for the package; the changelog names them too.
 set(VELOMARK_PACKAGE_MAINTAINER "\"${VELOMARK_VENDOR}\" <velomark@korvel.invalid>" CACHE STRING
@@ -96,8 +103,16 @@ set(VELOMARK_PACKAGE_MAINTAINER "\"${VELOMARK_VENDOR}\" <velomark@korvel.invalid
 # header, so the same sources give the same bytes).
 set(packaged ${PROJECT_BINARY_DIR}/package)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${packaged}/changelog @ONLY)
+set(VELOMARK_MANPAGE_DATE 2026-12-31)
 configure_file(${PROJECT_SOURCE_DIR}/docs/man/vxhost.1.in ${packaged}/vxhost.1 @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/docs/man/velomark-log.1.in ${packaged}/velomark-log.1 @ONLY)
+# velomark-log(1) is written from the tool's argument parser, so it names every command and option
+# the tool has (Debian's Python: the parser's modules import pandas).
+file(GLOB tool_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/velomark_log/*.py)
+add_custom_command(OUTPUT ${packaged}/velomark-log.1
+                   COMMAND /usr/bin/python3 -B ${PROJECT_SOURCE_DIR}/tools/make_manpage.py --version ${PROJECT_VERSION}
+                           --date ${VELOMARK_MANPAGE_DATE} -o ${packaged}/velomark-log.1
+                   DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_manpage.py ${tool_modules}
+                   COMMENT "Writing velomark-log(1) from the tool's argument parser" VERBATIM)
 foreach(name IN ITEMS changelog vxhost.1 velomark-log.1)
   add_custom_command(OUTPUT ${packaged}/${name}.gz COMMAND gzip -9 -n -k -f ${packaged}/${name}
                      DEPENDS ${packaged}/${name} COMMENT "Compressing ${name}" VERBATIM)

@@ -36,11 +36,15 @@ else()
       "drives, and velomark-log, a tool that checks, plots and converts the log\n"
       "files.")
   # The C++ runtime from the libraries the programs link (dpkg-shlibdeps); the log tool's Python
-  # packages by name.
+  # packages from the tool's one list of them (tools/velomark_log/dependencies.py).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy, python3-pandas, python3-matplotlib")
-  # check also holds a metadata file to its published schema when jsonschema is at hand.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-jsonschema")
+  foreach(field IN ITEMS depends recommends)
+    string(TOUPPER ${field} name)
+    execute_process(COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/velomark_log/dependencies.py ${field}
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_${name} OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/velomark_log/dependencies.py)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

@@ -2,6 +2,7 @@
 the published schema files, from nothing but the standard library (no setuptools to download)."""
 import base64
 import hashlib
+import importlib.util
 import io
 import pathlib
 import re
@@ -18,6 +19,12 @@ def _project():
     project, own = config["project"], config["tool"]["wheel_backend"]
     init = (HERE / own["package"] / "__init__.py").read_text(encoding="utf-8")
     version = re.search(r'^__version__ = "([^"]+)"$', init, re.MULTILINE).group(1)
+    # The dependencies from the tool's one list of them, which the Debian package's are made from too.
+    spec = importlib.util.spec_from_file_location("_needed", HERE / own["package"] / own["dependencies"])
+    needed = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(needed)
+    project = dict(project, dependencies=[n.pip for n in needed.required()], **{"optional-dependencies": {
+        extra: [n.pip for n in needed.recommended() if n.extra == extra] for extra in {n.extra for n in needed.recommended()}}})
     return project, own, version
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run_installed_tree.sh PREFIX PLUGINDIR OUT: runs an installed tree as a user would, from outside the
 # build folder: vxhost info and the demo drive with the plug-in vxhost finds by itself (no --plugin),
-# then velomark-log check on the files the drive wrote. PLUGINDIR is the tree's library folder
+# then velomark-log check on the files the drive wrote and each other command of the tool on them. PLUGINDIR is the tree's library folder
 # relative to PREFIX (lib/velomark); OUT is made afresh for the drive's data folder.
 set -euo pipefail
 prefix=$1
@@ -36,4 +36,16 @@ mapfile -t files < <(find data/Log -maxdepth 1 -name '*.csv' | sort)
 check=$("$prefix/bin/velomark-log" check "${files[@]}") || { echo "$check"; fail "velomark-log check failed"; }
 echo "$check"
 [ "$(grep -c ': ok: ' <<<"$check")" -eq ${#files[@]} ] || fail "velomark-log check passed not every file"
-echo "run_installed_tree.sh: $prefix ran the demo drive and checked its ${#files[@]} log file(s)"
+
+# Every other command, each leaving what it writes; the tool's Python packages are the system's.
+tool="$prefix/bin/velomark-log"
+commands=("summary data/Log --csv measures.csv" "package data/Log" "plot data/Log -o drive.png"
+          "report data/Log -o report.html" "to-replay ${files[0]} --id 1 -o car1.jsonl")
+outputs=(measures.csv data/Log/datapackage.json drive.png report.html car1.jsonl)
+for i in "${!commands[@]}"; do
+  # shellcheck disable=SC2086  # each command's words
+  said=$("$tool" ${commands[$i]} 2>&1) || { echo "$said"; fail "velomark-log ${commands[$i]} failed"; }
+  [ -s "${outputs[$i]}" ] || { echo "$said"; fail "velomark-log ${commands[$i]} wrote no ${outputs[$i]}"; }
+  echo "velomark-log ${commands[$i]}: $said"
+done
+echo "run_installed_tree.sh: $prefix ran the demo drive, checked its ${#files[@]} log file(s) and ran every command on them"

@@ -1,6 +1,7 @@
 """Reading Velomark log files: check them against their schema, load a study's folders of them
 into pandas, summarize each drive in the measures a driving study reports, describe them as a Data
-Package, plot a drive, and turn an instance's records into a replay file for the reference host.
+Package, plot the drives, make a drive report to open in a browser, and turn an instance's records
+into a replay file for the reference host.
 
     import velomark_log
     frame = velomark_log.load("data/Log")          # files or folders of them, at any depth

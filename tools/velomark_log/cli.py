@@ -251,3 +251,10 @@ def main(argv=None):
         return 130
     except BrokenPipeError:
         return OK
+    except ModuleNotFoundError as error:  # a Python package the command needs is not installed
+        from . import dependencies
+        module = (error.name or "").partition(".")[0]
+        if module not in (n.module for n in dependencies.NEEDED):
+            raise
+        print(f"velomark-log: {dependencies.missing(module)}", file=sys.stderr)
+        return UNREADABLE

@@ -81,22 +81,34 @@ class _Instance:
         return [(self.time[s], max(self.time[e] - self.time[s] + step_time, least)) for s, e in zip(starts, ends)]
 
 
-def _instances(run):
-    """The run's instances in the order first reported (the one without a model as one), the user's
-    car (the log names no driven car: the one instance under manual control, when there is exactly
-    one) and the instances drawn in colour with their pedals and lights."""
-    step = steps(run["ID"].to_numpy(dtype="float64"))
-    key = run["ID"].astype("float64").fillna(np.inf).to_numpy()
-    instances = [_Instance(run["ID"].iloc[np.flatnonzero(key == k)[0]], records, step[key == k])
-                 for k, records in run.groupby(key, sort=False)]
+def _instances(frame):
+    """[(ID, its records)] in the order first reported (the instance without a model as one group),
+    and the ID of the user's car: the log names no driven car, so it is the one instance under
+    manual control, when there is exactly one (the report takes the same)."""
+    ident = frame["ID"].astype("float64").fillna(np.inf)
+    groups = [(frame["ID"].iloc[np.flatnonzero(ident.to_numpy() == key)[0]], records)
+              for key, records in frame.groupby(ident, sort=False)]
+    manual = [g for g in groups if not g[1]["automaticControl"].all()]
+    users_car = manual[0][0] if len(manual) == 1 else None
+    if users_car is not None:  # drawn last, over the others
+        groups = [g for g in groups if g[0] is not users_car] + manual
+    return groups, users_car
+
+
+def _run_instances(run):
+    """The run's instances, the user's car and the instances drawn in colour with their pedals and
+    lights, and the step of each record."""
+    step = pd.Series(steps(run["ID"].to_numpy(dtype="float64")), index=run.index)
+    groups, users_id = _instances(run)
+    instances = [_Instance(ident, records, step[records.index].to_numpy()) for ident, records in groups]
+    users_car = next((i for i in instances if users_id is not None and i.ident is users_id), None)
     manual = [i for i in instances if i.manual]
-    users_car = manual[0] if len(manual) == 1 else None
     if len(instances) <= MAX_COLOURED:
         featured = instances
     else:
         by_id = sorted(manual or instances, key=lambda i: np.inf if pd.isna(i.ident) else i.ident)
         featured = by_id[:FEATURED]
-    return instances, users_car, featured, step
+    return instances, users_car, featured, step.to_numpy()
 
 
 def _featured_note(instances, users_car, featured):
@@ -112,7 +124,7 @@ def _featured_note(instances, users_car, featured):
 def _draw(axes, run):
     """One row of panels: paths, lane position, speed, pedals, lights of one logging run."""
     paths, lane, speed, pedals, lights = axes
-    instances, users_car, featured, step = _instances(run)
+    instances, users_car, featured, step = _run_instances(run)
     others = [i for i in featured if i is not users_car]
     colours = {id(i): PALETTE[number % len(PALETTE)] for number, i in enumerate(others)}
     if users_car in featured:

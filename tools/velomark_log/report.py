@@ -382,7 +382,7 @@ def write_page(out, sources, frames, left_out):
 # --- the command ---------------------------------------------------------------------------------
 
 def _report(args):
-    from . import cli, metadata
+    from . import cli, dependencies, metadata
     from .frame import MetadataWarning, load
     from .reader import Unreadable
     if pathlib.Path(args.output).suffix.lower() not in (".html", ".htm"):
@@ -391,7 +391,7 @@ def _report(args):
     try:
         import plotly  # noqa: F401
     except ImportError:
-        print("velomark-log report: needs Debian's python3-plotly (scripts/setup.sh installs it)", file=sys.stderr)
+        print(f"velomark-log: {dependencies.missing('plotly')}", file=sys.stderr)
         return cli.UNREADABLE
     status, sources, frames, left_out, names = cli.OK, [], [], [], set()
     for path, problem in cli._files(args.files):
