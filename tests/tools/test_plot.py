@@ -2,12 +2,13 @@
 instance's records stop, and with many cars the pedals and lights of the cars it draws in colour."""
 import json
 import shutil
+from unittest import mock
 
 import matplotlib.image
 import numpy as np
 
 import velomark_log
-from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, write_lines
+from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, with_fields, write_lines
 from velomark_log import plot
 
 CARS = 40
@@ -53,6 +54,10 @@ class PlotTest(ScratchTest):
         self.assertIn("2 logging runs", figure._suptitle.get_text())
         titles = [sub._suptitle.get_text() for sub in figure.subfigs]
         self.assertEqual(len(rows(figure)), 2)
+        with mock.patch.object(plot, "ROWS_PER_FIGURE", 1):
+            pages = plot.figures(frame)
+        self.assertEqual([len(rows(page)) for page in pages], [1, 1])
+        self.assertIn("rows 2 to 2", pages[1]._suptitle.get_text())
         for number, (title, (paths, lane, speed, pedals, lights)) in enumerate(zip(titles, rows(figure)), 1):
             run = frame[(frame["run"] == number)]
             self.assertIn(f"run {number} of 2", title)
@@ -104,6 +109,9 @@ class PlotTest(ScratchTest):
         # The user's car's records of steps 11 to 20 left out, the other car's kept: a gap of ten
         # steps in one car's records; and one step (record 25) alone: no gap.
         gone = set(user[10:20]) | {user[24]}
+        # And the other car's high beam on for one record.
+        other = [n for n, ident in enumerate(ids) if ident == "100"]
+        lines[other[15]] = with_fields(lines[other[15]], {"lightState": "  HighBeam  LowBeam"})
         write_lines(log, [line for n, line in enumerate(lines) if n not in gone])
         frame = velomark_log.load(log)
         time = frame.loc[frame["ID"] == 1, "Time"].to_numpy()
@@ -124,6 +132,9 @@ class PlotTest(ScratchTest):
         self.assertLess(ends[0], time[10])
         self.assertGreaterEqual(ends[0], time[9])
         self.assertEqual(len(bars["ID 100 Car 0: LowBeam"].get_paths()), 1)
+        (flash,) = bars["ID 100 Car 0: HighBeam"].get_paths()
+        span = frame["Time"].max() - frame["Time"].min()
+        self.assertGreaterEqual(np.ptp(flash.vertices[:, 0]), plot.MIN_BAR * span, "one record, still a bar to see")
 
     def test_drives_of_one_road_each_have_their_rows(self):
         logs = []
