@@ -22,7 +22,8 @@ done
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target vxhost Velomark
+# vxhost brings the plug-in and all that `cmake --install build/release` copies.
+cmake --build --preset release -j "$jobs" --target vxhost
 
 log=data/Log
 mkdir -p "$log"
