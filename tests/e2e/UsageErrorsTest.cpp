@@ -63,16 +63,13 @@ TEST(VxhostUsage, AScenarioPathStartingWithASlashIsThePath) {
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find("/no/such/drive.json: cannot be read: "), std::string::npos) << run.output;
     }
-    const std::string absolute = (folder.Path() / "drive.json").generic_string();
-#if defined(_WIN32)
-    // The same file from the root of the current drive, without the drive's letter.
-    const std::string rooted = absolute.substr(absolute.find('/'));
-#else
-    const std::string rooted = absolute;
-#endif
-    const HostRun run = RunVxhost(folder.Path(), {"run", rooted, "--data-folder", "data"});
+#if !defined(_WIN32)
+    // Under Wine such a path is a Unix one, on Windows one from the root of the current drive: the
+    // file that runs is there only here.
+    const HostRun run = RunVxhost(folder.Path(), {"run", (folder.Path() / "drive.json").string(), "--data-folder", "data"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Drive finished"), std::string::npos) << run.output;
+#endif
 }
 
 TEST(VxhostUsage, HelpOnEveryCommandSucceeds) {
