@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install_after_demo_build.sh SOURCE SCRATCH PLUGINDIR RUN_TREE: cmake --install after the demo's
+# install_after_demo_build.sh SOURCE SCRATCH RUN_TREE: cmake --install after the demo's
 # build (the presets "demo": build/release without tests and benchmarks, vxhost alone built), here in
 # a build folder of its own. The build finds no package that scripts/setup.sh --demo leaves out. From
 # the folder with nothing built yet, the install stops before it copies anything, with one line
@@ -7,8 +7,7 @@
 set -euo pipefail
 source=$1
 scratch=$2
-plugins=$3
-run_tree=$4
+run_tree=$3
 fail() { echo "install_after_demo_build.sh: $*" >&2; exit 1; }
 
 rm -rf "$scratch"
@@ -37,4 +36,6 @@ cmake --build "$build" --target vxhost -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >"$
 cmake --install "$build" --prefix "$scratch/tree" >"$scratch/install.log" 2>&1 ||
   fail "the install after the demo's build failed:"$'\n'"$(cat "$scratch/install.log")"
 [ -f "$scratch/tree/share/doc/velomark/changelog.gz" ] || fail "no changelog.gz in the tree"
-"$run_tree" "$scratch/tree" "$plugins" "$scratch/run"
+# The tree's library folder, as this build's prefix gives it (lib/velomark).
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+"$run_tree" "$scratch/tree" "$libdir/velomark" "$scratch/run"
