@@ -1,3 +1,4 @@
+// ThrowUnreadable of JsonReader.h: the message for a scenario, replay or edited file that cannot be read.
 #include <string>
 #include <system_error>
 
