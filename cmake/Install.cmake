@@ -29,6 +29,21 @@ file(GLOB schemas CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.schema.json)
 file(GLOB doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 set(examples_source ${PROJECT_SOURCE_DIR}/examples)
 
+# The built files the installation copies; the compressed documents (Linux) are added below. A build
+# of vxhost builds them all (it depends on the plug-in and the documents), and an install from a
+# build without one of them stops before anything is copied, naming the build to run.
+set(built_files)
+foreach(image IN LISTS VELOMARK_SHIPPED_IMAGES)
+  list(APPEND built_files $<TARGET_FILE:${image}>)
+endforeach()
+if(NOT WIN32)
+  list(APPEND built_files ${PROJECT_BINARY_DIR}/package/changelog.gz ${PROJECT_BINARY_DIR}/package/vxhost.1.gz
+       ${PROJECT_BINARY_DIR}/package/velomark-log.1.gz)
+endif()
+install(CODE "set(VELOMARK_BUILT_FILES \"${built_files}\")
+set(VELOMARK_BUILD_DIR \"${PROJECT_BINARY_DIR}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/CheckBuilt.cmake\")")
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows/VersionResource.cmake)
   foreach(image IN LISTS VELOMARK_SHIPPED_IMAGES)
@@ -119,6 +134,7 @@ foreach(name IN ITEMS changelog vxhost.1 velomark-log.1)
 endforeach()
 add_custom_target(velomark_compressed_docs ALL
                   DEPENDS ${packaged}/changelog.gz ${packaged}/vxhost.1.gz ${packaged}/velomark-log.1.gz)
+add_dependencies(vxhost velomark_compressed_docs)
 install(FILES ${packaged}/changelog.gz DESTINATION ${VELOMARK_INSTALL_DOCDIR})
 install(FILES ${packaged}/vxhost.1.gz ${packaged}/velomark-log.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The notes lintian gives this package that are meant as they are, each with its reason.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the reference host, then runs the demo drive through the plug-in at the
-# pace of the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging
-# has a file of its own in data/Log. Ends with the files of this run, their check summary, a
-# plot of them beside the logs (data/Log/demo_<time>.png) and the drive's report to open in a
-# browser (data/Log/demo_<time>.html). The first run also builds (about 40 to 90 s, depending on
-# the machine); later runs rebuild only what changed.
+# Installs what the demo needs when it is missing (scripts/setup.sh --demo), builds the plug-in and
+# the reference host in build/release, then runs the demo drive through the plug-in at the pace of
+# the wall clock (20 seconds), so Time holds real elapsed seconds and each start of logging has a
+# file of its own in data/Log of the project's folder, wherever the script is run from. Ends with
+# the files of this run, their check summary, a plot of them beside the logs
+# (data/Log/demo_<time>.png) and the drive's report to open in a browser (data/Log/demo_<time>.html).
+# The first run also builds (about 40 to 90 s, depending on the machine); later runs rebuild only
+# what changed.
 #   scripts/demo.sh            build with as many parallel jobs as there are cores
 #   scripts/demo.sh -j N       at most N parallel jobs in the build
 set -euo pipefail
@@ -20,9 +22,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target vxhost Velomark
+# Only what the demo uses: the tests' toolchain is scripts/test.sh's to install.
+scripts/setup.sh --demo
+# build/release without the tests and benchmarks; the build preset builds vxhost, which brings the
+# plug-in and all that `cmake --install build/release` copies.
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j "$jobs"
 
 log=data/Log
 mkdir -p "$log"

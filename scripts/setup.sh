@@ -1,27 +1,73 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when they are missing.
-#   scripts/setup.sh            the Linux build, its tests and benchmarks, the log tool
-#                               (tools/velomark-log: Debian's Python 3 with pandas and matplotlib,
-#                               jsonschema for the metadata schema, venv and pip for its install
-#                               test, R with readr and jsonlite for the R recipe's test, plotly for
-#                               the report, headless Chromium with Selenium for the report's test),
-#                               and what makes and checks the Debian package (dpkg-dev, file, lintian)
+#   scripts/setup.sh            everything the build, its tests and benchmarks need: the demo's set
+#                               below, and clang with its sanitizer runtimes, GoogleTest, Google
+#                               Benchmark, fmt, tmux, venv and pip for the tool's install test, R with
+#                               readr and jsonlite for the R recipe's test, headless Chromium with
+#                               Selenium for the report's test, and what makes and checks the Debian
+#                               package (dpkg-dev, file, lintian)
+#   scripts/setup.sh --demo     only what scripts/demo.sh needs: cmake, Ninja and g++ with CLI11 and
+#                               nlohmann-json for the plug-in and vxhost, and Debian's Python 3 with
+#                               pandas, matplotlib, plotly and jsonschema for the log tool
+#                               (tools/velomark-log: check, plot, report)
 #   scripts/setup.sh --windows  also the MinGW-w64 cross compiler, its windres, Wine and unzip for the
 #                               Windows build and its zip
+#   scripts/setup.sh --list     with the options above: print the packages, one a line, and install nothing
 # While another install holds the package manager's lock it waits (SETUP_LOCK_WAIT seconds, 1800).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
-          libcli11-dev nlohmann-json3-dev tmux python3 python3-pandas python3-matplotlib
-          python3-jsonschema python3-venv python3-pip r-base-core r-cran-readr r-cran-jsonlite
-          python3-plotly python3-selenium chromium chromium-driver dpkg-dev file lintian)
+# One package a line, so that additions merge cleanly.
+demo_packages=(
+  cmake
+  ninja-build
+  g++
+  libcli11-dev
+  nlohmann-json3-dev
+  python3
+  python3-pandas
+  python3-matplotlib
+  python3-plotly
+  python3-jsonschema
+)
+test_packages=(
+  clang
+  libclang-rt-14-dev
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libfmt-dev
+  tmux
+  python3-venv
+  python3-pip
+  r-base-core
+  r-cran-readr
+  r-cran-jsonlite
+  python3-selenium
+  chromium
+  chromium-driver
+  dpkg-dev
+  file
+  lintian
+)
+windows_packages=(
+  g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64
+  wine64
+  unzip
+)
+
+packages=("${demo_packages[@]}" "${test_packages[@]}")
 for arg in "$@"; do
   case "$arg" in
-    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 unzip) ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --demo) packages=("${demo_packages[@]}") ;;
+    --windows) windows=1 ;;
+    --list) list=1 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "setup.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac
 done
+[ -z "${windows:-}" ] || packages+=("${windows_packages[@]}")
+if [ -n "${list:-}" ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,18 +15,39 @@
 #include "sim/app/InfoCommand.h"
 #include "sim/app/RunCommand.h"
 #include "sim/app/StopSignals.h"
+#include "sim/app/UnknownNames.h"
 #include "sim/services/PluginLibrary.h"
 #include "sim/text/OneLine.h"
+#include "VelomarkVersion.h"
 
 namespace {
 
 using VxHost::ExitStatus;
 
+// What stopped vxhost before any command was found: CLI11 says only that one is required, even
+// when the first word is a misspelt command or an option vxhost lacks.
+std::string MissingCommandReason(const CLI::App& cli, const CLI::ParseError& error) {
+    const std::vector<std::string> left = cli.remaining();
+    if (left.empty()) return error.what();
+    const std::string& first = left.front();
+    if (first.starts_with("-")) return "unknown option " + VxHost::ShownValue(first);
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : cli.get_subcommands({})) commands.push_back(sub->get_name());
+    const std::string nearest = VxHost::NearestName(first, commands);
+    std::string reason = "unknown command \"" + VxHost::ShownValue(first) + "\"";
+    if (!nearest.empty()) return reason + " (did you mean \"" + nearest + "\"?)";
+    reason += ": the commands are";
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        reason += (i == 0 ? " " : i + 1 == commands.size() ? " and " : ", ") + commands[i];
+    return reason;
+}
+
 // CLI11's reason, on one line, with where to read the usage of the command it concerns.
 std::string UsageMessage(const CLI::App& cli, const CLI::ParseError& error) {
     std::string command = "vxhost";
     for (const CLI::App* sub : cli.get_subcommands()) command += " " + sub->get_name();
-    return VxHost::OneLine(error.what()) + " (see " + command + " --help)";
+    const std::string reason = cli.get_subcommands().empty() ? MissingCommandReason(cli, error) : error.what();
+    return VxHost::OneLine(reason) + " (see " + command + " --help)";
 }
 
 constexpr const char* PluginOptionHelp =
@@ -35,6 +56,10 @@ constexpr const char* PluginOptionHelp =
 ExitStatus RunCommandLine(int argc, const char* const* argv) {
     CLI::App cli{"vxhost: the reference host for driving-simulation plug-ins"};
     cli.require_subcommand(1);
+    // A path such as /data/drive.json is a path on Windows too, never an option: the commands
+    // made below take this from their parent.
+    cli.allow_windows_style_options(false);
+    cli.set_version_flag("--version", "vxhost " VELOMARK_VERSION, "Print the version of vxhost and exit");
 
     std::string infoPlugin = VxHost::DefaultPluginPath();
     auto* info = cli.add_subcommand("info", "Load a plug-in and print its title, version and vendor");
@@ -61,9 +86,9 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // A request for help is no error: CLI11 shows the help and succeeds.
+        // A request for help or the version is no error: CLI11 prints it and succeeds.
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            static_cast<void>(cli.exit(e, std::cout, std::cerr));  // its code is 0 for help
+            static_cast<void>(cli.exit(e, std::cout, std::cerr));  // its code is 0 for these
             return ExitStatus::Success;
         }
         return VxHost::Failure(std::cerr, ExitStatus::InvalidInput, UsageMessage(cli, e));

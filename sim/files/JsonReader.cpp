@@ -248,23 +248,23 @@ JsonDocument ParseJson(const std::string& text, const std::string& place, int fi
 JsonDocument ParseJsonFile(const std::string& path) {
     std::ifstream in(Utf8Path(path), std::ios::binary);
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(Utf8Path(path), ec)) throw InputError(path + ": cannot be read");
+    if (!in || std::filesystem::is_directory(Utf8Path(path), ec)) ThrowUnreadable(path);
     JsonDocument doc = ParseNaming(
         path, [&] { return JsonDocument::Parse(in); },
         [&](std::size_t end) {
             std::ifstream again(Utf8Path(path), std::ios::binary);
             return Position([&] { return again.get(); }, end, 1);
         });
-    if (in.bad()) throw InputError(path + ": cannot be read");
+    if (in.bad()) ThrowUnreadable(path, true);
     return doc;
 }
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) throw InputError(path + ": cannot be read");
+    if (!in) ThrowUnreadable(path);
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) throw InputError(path + ": cannot be read");
+    if (in.bad()) ThrowUnreadable(path, true);
     return content.str();
 }
 

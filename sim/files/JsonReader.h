@@ -23,6 +23,11 @@ public:
     explicit InputError(const std::string& message) : std::runtime_error(OneLine(message)) {}
 };
 
+// Raises the InputError "<path>: cannot be read: <why>", the why in the system's words ("No such
+// file or directory", "Permission denied"), or "a folder, not a file". readFailed: the file opened
+// but reading it failed.
+[[noreturn]] void ThrowUnreadable(const std::string& path, bool readFailed = false);
+
 class JsonArray;
 class JsonObject;
 

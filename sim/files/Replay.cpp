@@ -107,7 +107,7 @@ void ApplyReplay(const ReplayLine& line, CarState& state) {
 
 ReplayReader::ReplayReader(std::string path) : path_(std::move(path)), in_(Utf8Path(path_), std::ios::binary) {
     std::error_code ec;
-    if (!in_ || std::filesystem::is_directory(Utf8Path(path_), ec)) throw InputError(path_ + ": cannot be read");
+    if (!in_ || std::filesystem::is_directory(Utf8Path(path_), ec)) ThrowUnreadable(path_);
 }
 
 bool ReplayReader::Next() {
@@ -133,7 +133,7 @@ bool ReplayReader::Next() {
         return true;
     }
     // A folder, or a disk that fails, is no file of lines.
-    if (in_.bad() || !in_.eof()) throw InputError(path_ + ": cannot be read");
+    if (in_.bad() || !in_.eof()) ThrowUnreadable(path_, true);
     return false;
 }
 

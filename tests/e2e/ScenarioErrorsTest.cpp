@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/OsErrors.h"
 #include "tests/e2e/RunHost.h"
 
 namespace E2e {
@@ -96,6 +98,44 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// The system's message for a code, without the full stop and line break Windows ends it with.
+std::string ReasonShown(int code) {
+    std::string reason = SystemReason(code);
+    return reason.substr(0, reason.find_first_of(".\r\n"));
+}
+
+TEST(VxhostRun, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+    TempFolder folder;
+    folder.Write("drive.json", SmallDrive().dump());
+    std::filesystem::create_directory(folder.Path() / "folder.json");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"no such file", {"run", "nosuch.json"}, "nosuch.json: cannot be read: " + ReasonShown(Platform::OsError::FileNotFound)},
+        {"no such folder on the way", {"run", "nodir/drive.json"},
+         "nodir/drive.json: cannot be read: " + ReasonShown(Platform::OsError::PathNotFound)},
+        {"a folder", {"run", "folder.json"}, "folder.json: cannot be read: a folder, not a file"},
+        {"a folder to edit", {"edit", "folder.json", "--event", "go"}, "folder.json: cannot be read: a folder, not a file"},
+        {"no such file to edit", {"edit", "nosuch.json", "--event", "go"},
+         "nosuch.json: cannot be read: " + ReasonShown(Platform::OsError::FileNotFound)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run = RunVxhost(folder.Path(), c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(run.output, "vxhost: " + c.message + "\n");
+    }
+    // A replay file the scenario names, and one that is a folder.
+    folder.Write("replay.json", WithReplay("states.jsonl"));
+    EXPECT_EQ(RunVxhost(folder.Path(), {"run", "replay.json"}).output,
+              "vxhost: states.jsonl: cannot be read: " + ReasonShown(Platform::OsError::FileNotFound) + "\n");
+    std::filesystem::create_directory(folder.Path() / "states.jsonl");
+    EXPECT_EQ(RunVxhost(folder.Path(), {"run", "replay.json"}).output,
+              "vxhost: states.jsonl: cannot be read: a folder, not a file\n");
+}
 
 TEST(VxhostRun, APlugInThatCannotBeLoadedGivesExitStatus3AndTheLoadersReason) {
     TempFolder folder;

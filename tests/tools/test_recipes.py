@@ -1,7 +1,9 @@
 """The readers' recipes of docs/analysis.md, run as written from a folder that holds data/Log (or a
 study's folders) beside tools and docs, on logs of a hostile drive (and one with quoted texts, NAN
 and INF, two logging runs and a metadata file): pandas through load and without it, DuckDB's view
-and its Parquet dataset of a study, and R with readr; each gives every value that load gives."""
+(and its query through the documents' runner) and its Parquet dataset of a study (from a folder
+without data/Log, where the macro works without the view), and R with readr; each gives every
+value that load gives."""
 import json
 import math
 import os
@@ -97,11 +99,14 @@ class RecipesTest(ScratchTest):
         rows = frame.astype(object).where(frame.notna(), None).to_dict("records")
         self.assert_rows(rows, self.expected, velomark_log.COLUMNS + ["run"], lambda row: row["file"])
 
-    def run_sql(self, sql):
+    def run_sql(self, sql, folder=None):
+        """The rows of the last statement, run with the other statements before it from folder (the
+        test's own unless given)."""
         runner = node_reader("run_query.mjs")
-        query = self.folder / "query.sql"
+        folder = folder or self.folder
+        query = folder / "query.sql"
         query.write_text(sql, encoding="utf-8")
-        done = subprocess.run(["node", runner, str(query)], capture_output=True, text=True, cwd=self.folder)
+        done = subprocess.run(["node", runner, str(query)], capture_output=True, text=True, cwd=folder)
         self.assertEqual(done.returncode, 0, done.stderr)
         rows = [json.loads(line) for line in done.stdout.splitlines()]
         for row in rows:
@@ -112,13 +117,35 @@ class RecipesTest(ScratchTest):
         return rows
 
     def test_duckdb_view_over_a_glob_of_files(self):
-        rows = self.run_sql(recipe("duckdb") + "\nSELECT * FROM velomark;\n")
+        rows = self.run_sql(recipe("duckdb") + "\n" + recipe("duckdb-view") + "\nSELECT * FROM velomark;\n")
         rows = sorted(rows, key=lambda r: pathlib.Path(r["filename"]).name)  # stable: each file's order kept
         expected = self.expected.sort_values(["file", "line"], kind="stable")
         self.assert_rows(rows, expected, velomark_log.COLUMNS, lambda row: row["filename"])
 
+    def test_duckdb_query_through_the_documents_runner(self):
+        """The documents' own way to run the SQL: their script beside the npm package, the macro,
+        the view and the query in a file, run from the folder of the logs."""
+        runner = self.folder / "duckdb"
+        runner.mkdir()
+        (runner / "duckdb.mjs").write_text(recipe("duckdb-node"), encoding="utf-8")
+        os.symlink(pathlib.Path(node_reader("run_query.mjs")).parent / "node_modules", runner / "node_modules")
+        (self.folder / "queries.sql").write_text(
+            "\n".join(recipe(name) for name in ("duckdb", "duckdb-view", "duckdb-query")), encoding="utf-8")
+        done = subprocess.run(["node", str(runner / "duckdb.mjs"), "queries.sql"], capture_output=True, text=True,
+                              cwd=self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = [line for line in done.stdout.splitlines() if re.match(r"│ \d+ ", line)]
+        speeds = self.expected.groupby(["file", "ID"], dropna=False)["speedInKmPerHour"].max()
+        self.assertEqual(len(rows), len(speeds), done.stdout)
+        for (file, car), speed in speeds.items():
+            cells = [f"{file}'", "null" if pd.isna(car) else str(car), f"{speed:g}"[:6]]
+            self.assertTrue(any(all(f" {cell}" in row.replace("'data/Log/", " ") for cell in cells) for row in rows),
+                            f"{file} ID {car} at most {speed} km/h is not in:\n{done.stdout}")
+
     def test_duckdb_parquet_dataset_of_a_study(self):
-        study = self.folder / "study"
+        # A study's folder holds no data/Log: the macro works there without the view.
+        place = self.folder / "lab"
+        study = place / "study"
         for session, name in (("P01", self.log.name), ("P02", QUOTED)):
             folder = study / session / "S1"
             folder.mkdir(parents=True, exist_ok=True)
@@ -128,8 +155,8 @@ class RecipesTest(ScratchTest):
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", velomark_log.MetadataWarning)
             expected = velomark_log.load(study)
-        rows = self.run_sql(recipe("duckdb") + "\n" + recipe("duckdb-parquet"))
-        self.assertTrue((self.folder / "study.parquet" / "session=P02").is_dir())
+        rows = self.run_sql(recipe("duckdb") + "\n" + recipe("duckdb-parquet"), place)
+        self.assertTrue((place / "study.parquet" / "session=P02").is_dir())
         self.assertEqual([(pathlib.Path(r["filename"]).name, r["session"]) for r in rows],
                          [(pathlib.Path(f).name, s) for f, s in zip(expected["file"], expected["session"].fillna(""))])
         self.assertIn("P02", {r["session"] for r in rows})
