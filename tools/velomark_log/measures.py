@@ -1,5 +1,8 @@
 """The measures a driving study reports, per logging run and instance, from a frame of `load`.
 docs/analysis.md defines each with its unit; MEASURES lists them in table order."""
+import json
+import pathlib
+
 import numpy as np
 import pandas as pd
 
@@ -219,3 +222,68 @@ def _sdlp_in_lane(frame, codes, grouped):
     stretches = (by_stretch.count() > 0).groupby(level=0).sum().reindex(range(len(known)), fill_value=0).to_numpy()
     freedom = known - stretches
     return np.where(freedom > 0, np.sqrt(squares / np.where(freedom > 0, freedom, 1)), np.nan)
+
+
+# The keys of each row, described for the table's schema.
+KEY_COLUMNS = {
+    "file": "the log file: its name, or its path from the folder given",
+    "run": "the logging run within its file, from 1",
+    "ID": "the instance's ID column; empty for the instance without a model",
+    "Model": "the instance's first Model in the run",
+}
+_DATE_FORMAT = "%Y-%m-%dT%H:%M:%S.%fZ"
+
+
+def _options_text(options):
+    scale = options["steeringScale"]
+    gap_unit = "degrees" if scale else "steering units"
+    return {
+        "steeringReversalRate": f" Options: cut-off {options['srrCutoff']:g} Hz, gap {options['srrGap']:g} {gap_unit}"
+                                + (f", steering scale {scale:g} degrees per unit." if scale else
+                                   ", no steering scale (the host's unit)."),
+        "roadDepartures": f" Options: vehicle width {options['vehicleWidth']:g} m.",
+        "roadDepartureTime": f" Options: vehicle width {options['vehicleWidth']:g} m.",
+    }
+
+
+def table_schema(table, options):
+    """A Frictionless Table Schema of a table of summarize written as CSV: each column's type, its
+    unit as the log's schema writes units, its definition, and the options it was made with."""
+    described = dict(KEY_COLUMNS, **{name: what for name, (_, what) in MEASURES.items()},
+                     **{c: f"seconds with {light} on: from each record with it on to the instance's next record"
+                        for c, light in LIGHT_MEASURES.items()})
+    units = dict({name: unit for name, (unit, _) in MEASURES.items()}, **{c: "s" for c in LIGHT_MEASURES})
+    extra = _options_text(options)
+    fields = []
+    for name in table.columns:
+        dtype = table[name].dtype
+        field = {"name": name}
+        if pd.api.types.is_datetime64_any_dtype(dtype):
+            field.update(type="datetime", format=_DATE_FORMAT)
+        elif pd.api.types.is_integer_dtype(dtype):
+            field["type"] = "integer"
+        elif pd.api.types.is_float_dtype(dtype):
+            field["type"] = "number"
+        else:
+            field["type"] = "string"
+        if field["type"] in ("integer", "number") and name not in KEY_COLUMNS:
+            field["unit"] = units[name] or "1"
+        field["description"] = described[name] + extra.get(name, "")
+        fields.append(field)
+    return {"$schema": "https://datapackage.org/profiles/2.0/tableschema.json",
+            "title": "Driving measures of velomark-log summary, one row per file, logging run and instance",
+            "description": "Beyond the Table Schema properties: 'unit' (as the log's schema writes units: "
+                           "m/s2 is metres per second squared, '1' a plain number) and 'options' (the "
+                           "options of summary the measures were taken with; docs/analysis.md defines each).",
+            "fields": fields, "missingValues": [""],
+            "options": dict(options)}
+
+
+def write_csv(table, path, options):
+    """The table as CSV at path and its Table Schema beside it (X.csv: X.schema.json); returns the
+    schema's path."""
+    path = pathlib.Path(path)
+    table.to_csv(path, index=False, date_format=_DATE_FORMAT)
+    schema_path = path.with_name(path.stem + ".schema.json" if path.suffix.lower() == ".csv" else path.name + ".schema.json")
+    schema_path.write_text(json.dumps(table_schema(table, options), indent=2) + "\n", encoding="utf-8")
+    return schema_path
