@@ -5,12 +5,13 @@ and the measures table's schema with the options it was made with."""
 import json
 import math
 import random
+import subprocess
 
 import numpy as np
 import pandas as pd
 
 import velomark_log
-from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, write_lines
+from logtool_support import ScratchTest, log_entry, log_lines, node_reader, run_drive, run_tool, write_lines
 from velomark_log.measures import summarize
 from velomark_log.reversals import butterworth_lowpass, lowpass
 
@@ -253,6 +254,27 @@ class MeasuresSchemaTest(ScratchTest):
                 self.assertTrue(fields[name]["description"])
         self.assertIn("0.5 Hz", fields["steeringReversalRate"]["description"])
         self.assertIn("2.1 m", fields["roadDepartures"]["description"])
+
+    def test_a_table_schema_reader_types_every_row(self):
+        reader = node_reader("cast_rows.js")
+        log = drive(self.folder, "typed", 12, 10, [[{"model": None} if k > 5 else {} for k in range(12)],
+                                                   [{"distanceToLeftBorder": 0.1}] * 12])
+        out = self.folder / "measures.csv"
+        self.assertEqual(run_tool("summary", log, "--csv", out)[0], 0)
+        lines = log_lines(out)
+        header = lines[0].split(",")
+        self.assertEqual([line.split(",")[header.index("ID")] for line in lines[1:]], ["1", "2", ""],
+                         "the instance without a model: an empty ID")
+        cells = lines[1].split(",")
+        cells[header.index("records")] = "twelve"
+        write_lines(self.folder / "wrong.csv", lines + [",".join(cells)])
+        for csv, wrong in ((out, []), (self.folder / "wrong.csv", [len(lines) + 1])):
+            done = subprocess.run(["node", reader, str(self.folder / "measures.schema.json"), str(csv)],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            result = json.loads(done.stdout)
+            self.assertEqual((result["valid"], result["errors"]), (True, []))
+            self.assertEqual([r["line"] for r in result["records"] if r["errors"]], wrong)
 
     def test_bad_options_end_in_one_line(self):
         log = drive(self.folder, "bad", 3, 10, [[{}] * 3])

@@ -109,7 +109,8 @@ def _summary(args):
                       vehicle_width=args.vehicle_width)
     if args.csv:
         schema_path = write_csv(table, args.csv, options)
-        print(f"{args.csv}: {len(table)} rows (one per logging run and instance); {schema_path}: its Table Schema")
+        print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
+        print(f"{schema_path}: its Table Schema")
         return OK
     lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
     shown = table.drop(columns=[c for c in LIGHT_MEASURES if c not in lights])
@@ -206,9 +207,12 @@ def parser():
     summary = commands.add_parser("summary", help="driving measures per logging run and instance",
                                   description="Loads the files and prints one row per logging run and instance: "
                                               "session, road, start (UTC), duration, records, distance, speed mean, "
-                                              "standard deviation, least and greatest, SDLP, steering standard "
-                                              "deviation, the largest deceleration, brake applications, lane changes "
-                                              "and the seconds with each light on (docs/analysis.md defines each).")
+                                              "standard deviation, least and greatest, SDLP (population, sample, and "
+                                              "within lanes), steering standard deviation and reversal rate, the "
+                                              "largest deceleration, brake applications, lane changes, time headway "
+                                              "and time to collision to the lead in the same lane, road departures "
+                                              "and the seconds with each light on (docs/analysis.md defines each "
+                                              "with its options).")
     summary.add_argument("files", nargs="+", metavar="PATH", help="a log file, or a folder of them (at any depth)")
     summary.add_argument("--csv", metavar="OUT", help="write the table as CSV to OUT instead of printing it, and "
                                                       "its Table Schema beside it (OUT.csv: OUT.schema.json)")

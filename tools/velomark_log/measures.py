@@ -26,7 +26,7 @@ GROUP = ["file", "run", "ID"]
 MEASURES = {
     "session": ("", "the session of the run that made the file"),
     "startRoad": ("", "the road under the driven car when the file was made"),
-    "startUtc": ("UTC", "when the logging run started (Time 0)"),
+    "startUtc": ("UTC", "when the logging run started (Time 0), in UTC: 2030-01-01T08:00:00.250000Z"),
     "duration": ("s", "Time of the instance's last record minus Time of its first, in this run"),
     "records": ("", "the instance's records in this run"),
     "distance": ("m", "distanceTravelled at the last record minus at the first"),
@@ -259,7 +259,8 @@ def table_schema(table, options):
         dtype = table[name].dtype
         field = {"name": name}
         if pd.api.types.is_datetime64_any_dtype(dtype):
-            field.update(type="datetime", format=_DATE_FORMAT)
+            # Written as _DATE_FORMAT; "any": Table Schema readers differ on fractions of a second.
+            field.update(type="datetime", format="any")
         elif pd.api.types.is_integer_dtype(dtype):
             field["type"] = "integer"
         elif pd.api.types.is_float_dtype(dtype):
