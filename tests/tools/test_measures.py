@@ -115,6 +115,36 @@ class StepsAndOwnValuesTest(ScratchTest):
         self.assertEqual(frame["step"].max(), 30)
 
 
+class StepRuleTest(ScratchTest):
+    def test_the_vectorised_steps_follow_the_rule_record_by_record(self):
+        # Frames of load's keys with IDs drawn at random (some missing), runs and files changing.
+        from velomark_log.steps import add_steps
+        chance = random.Random(34)
+        for case in range(40):
+            count = chance.randint(1, 300)
+            ids = [None if chance.random() < 0.15 else chance.randint(-3, 6) for _ in range(count)]
+            files = sorted(chance.choice("ab") for _ in range(count))
+            cuts, runs = set(chance.sample(range(1, count + 1), min(count, 3))), []
+            for at, file in enumerate(files):   # runs from 1 in each file, a new one at each cut
+                runs.append(1 if not at or file != files[at - 1] else runs[-1] + (at in cuts))
+            frame = pd.DataFrame({"file": files, "run": runs, "ID": pd.array(ids, dtype="Int32"),
+                                  "Time": np.arange(count) * 0.5})
+            expected, seen, step, key = [], set(), 0, None
+            for file, run, ident in zip(files, runs, ids):
+                if (file, run) != key:
+                    key, seen, step = (file, run), set(), 1
+                elif ident is not None and ident in seen:
+                    seen, step = set(), step + 1
+                if ident is not None:
+                    seen.add(ident)
+                expected.append(step)
+            got = add_steps(frame)
+            with self.subTest(case=case):
+                self.assertEqual(got["step"].tolist(), expected)
+                starts = {(f, r, s): t for f, r, s, t in list(zip(files, runs, expected, frame["Time"]))[::-1]}
+                self.assertEqual(got["stepTime"].tolist(), [starts[(f, r, s)] for f, r, s in zip(files, runs, expected)])
+
+
 class SdlpTest(ScratchTest):
     def test_sample_and_in_lane_deviation(self):
         # Lane 1 at 0.2, -0.2 by turns (mean 0), lane 2 at 0.3, 0.7 (mean 0.5), back to lane 1 at 0.1.

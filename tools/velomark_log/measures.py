@@ -83,7 +83,7 @@ def _lead_gaps(frame):
     velocity = frame[[f"speedVectInMetresPerSecond {a}" for a in "XYZ"]].to_numpy()
     along = np.einsum("ij,ij->i", velocity, lane_direction)
     distance = frame["distanceAlongRoad"].to_numpy()
-    usable = frame["road"].notna().to_numpy() & ~np.isnan(distance) & (np.sign(along) != 0)
+    usable = frame["road"].notna().to_numpy() & ~np.isnan(distance) & np.isfinite(along) & (along != 0)
     gap, closing = np.full(count, np.nan), np.full(count, np.nan)
     rows = np.flatnonzero(usable)
     if not len(rows):
