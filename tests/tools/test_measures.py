@@ -238,13 +238,21 @@ class HeadwayTest(ScratchTest):
                 with self.subTest(ID=ident, column=column):
                     self.assertTrue(math.isnan(table.loc[ident, column]))
 
-    def test_a_lead_that_pulls_away_has_no_time_to_collision(self):
+    def test_a_lead_that_pulls_away_and_one_that_stands(self):
         log = drive(self.folder, "away", 11, 10, [[straight(100 + 2 * k, 20) for k in range(11)],
-                                                  [straight(110 + 2.5 * k, 25) for k in range(11)]])
-        follower = table_of(log).loc[1]
+                                                  [straight(110 + 2.5 * k, 25) for k in range(11)],
+                                                  [straight(200 + 2 * k, 20, lane=2) for k in range(11)],
+                                                  [straight(300, 0, lane=2)] * 11])
+        table = table_of(log)
+        follower = table.loc[1]
         self.assertEqual(follower["timeHeadwayMin"], 10 / 20)
         self.assertTrue(math.isnan(follower["ttcMin"]))
         self.assertEqual(follower["timeBelowTtc3s"], 0)
+        # Closing on a standing car: gap 100 - 2k m at 20 m/s; the standing car has no direction, no lead.
+        self.assertEqual(table.loc[3, "ttcMin"], 80 / 20)
+        self.assertAlmostEqual(table.loc[3, "timeHeadwayMean"], np.mean([100 - 2 * k for k in range(11)]) / 20,
+                               places=12)
+        self.assertTrue(math.isnan(table.loc[4, "timeHeadwayMin"]))
 
 
 class RoadDepartureTest(ScratchTest):

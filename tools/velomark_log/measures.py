@@ -83,7 +83,9 @@ def _lead_gaps(frame):
     velocity = frame[[f"speedVectInMetresPerSecond {a}" for a in "XYZ"]].to_numpy()
     along = np.einsum("ij,ij->i", velocity, lane_direction)
     distance = frame["distanceAlongRoad"].to_numpy()
-    usable = frame["road"].notna().to_numpy() & ~np.isnan(distance) & np.isfinite(along) & (along != 0)
+    # Every placed record may be a lead; only one with a direction along the lane has one.
+    usable = frame["road"].notna().to_numpy() & ~np.isnan(distance)
+    moving = np.isfinite(along) & (along != 0)
     gap, closing = np.full(count, np.nan), np.full(count, np.nan)
     rows = np.flatnonzero(usable)
     if not len(rows):
@@ -104,7 +106,7 @@ def _lead_gaps(frame):
     lead_pos = np.where(forward, ahead_pos, behind_pos)
     inside = (lead_pos >= 0) & (lead_pos < len(order))
     lead_pos = np.clip(lead_pos, 0, len(order) - 1)
-    has_lead = inside & (lane_sorted[lead_pos] == lane_sorted)
+    has_lead = inside & (lane_sorted[lead_pos] == lane_sorted) & moving[sorted_rows]
     own, lead = sorted_rows[has_lead], sorted_rows[lead_pos[has_lead]]
     gap[own] = np.abs(distance[lead] - distance[own])
     lead_along = np.einsum("ij,ij->i", velocity[lead], lane_direction[own])
