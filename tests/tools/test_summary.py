@@ -106,7 +106,8 @@ class SummaryTest(ScratchTest):
         self.assertNotIn("HighBeamOn", header, "a light never on has no column on the terminal")
         out_csv = self.folder / "summary.csv"
         status, out, err = run_tool("summary", self.log, "--csv", out_csv)
-        self.assertEqual((status, out.strip()), (0, f"{out_csv}: 2 rows (one per logging run and instance)"), err)
+        self.assertEqual((status, out.splitlines()), (0, [f"{out_csv}: 2 rows (one per logging run and instance)",
+                                                          f"{self.folder / 'summary.schema.json'}: its Table Schema"]), err)
         written = pd.read_csv(out_csv)
         expected = summarize(self.frame)
         self.assertEqual(list(written.columns), list(expected.columns))

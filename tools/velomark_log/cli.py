@@ -34,6 +34,20 @@ def _files(paths):
             yield path, None
 
 
+def _above_zero(below=None):
+    """An argument type: a finite number above 0 (and under below, when given)."""
+    def number(text):
+        try:
+            value = float(text)
+        except ValueError:
+            value = None
+        if value is None or not 0 < value < (below if below is not None else float("inf")):
+            raise argparse.ArgumentTypeError(f"{text!r} is not a number above 0" +
+                                             (f" and under {below:g}" if below is not None else ""))
+        return value
+    return number
+
+
 def _check(args):
     from .check import check_file
     from .reader import Unreadable
@@ -85,14 +99,18 @@ def _load(args, paths):
 
 def _summary(args):
     import pandas as pd
-    from .measures import LIGHT_MEASURES, summarize
+    from .measures import LIGHT_MEASURES, summarize, write_csv
     frame, status = _load(args, args.files)
     if frame is None:
         return status
-    table = summarize(frame)
+    options = {"srrCutoff": args.srr_cutoff, "srrGap": args.srr_gap, "steeringScale": args.steering_scale,
+               "vehicleWidth": args.vehicle_width}
+    table = summarize(frame, srr_cutoff=args.srr_cutoff, srr_gap=args.srr_gap, steering_scale=args.steering_scale,
+                      vehicle_width=args.vehicle_width)
     if args.csv:
-        table.to_csv(args.csv, index=False, date_format="%Y-%m-%dT%H:%M:%S.%fZ")
+        schema_path = write_csv(table, args.csv, options)
         print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
+        print(f"{schema_path}: its Table Schema")
         return OK
     lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
     shown = table.drop(columns=[c for c in LIGHT_MEASURES if c not in lights])
@@ -160,6 +178,8 @@ def _to_replay(args):
 
 
 def parser():
+    from .measures import OPTIONS
+    from .reversals import RESAMPLE_RATE
     top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0],
                   formatter_class=argparse.RawDescriptionHelpFormatter,
                   epilog="Exit status: 0 all well, 1 faults in a file, 2 a file cannot be read or the arguments are wrong.")
@@ -187,11 +207,27 @@ def parser():
     summary = commands.add_parser("summary", help="driving measures per logging run and instance",
                                   description="Loads the files and prints one row per logging run and instance: "
                                               "session, road, start (UTC), duration, records, distance, speed mean, "
-                                              "standard deviation, least and greatest, SDLP, steering standard "
-                                              "deviation, the largest deceleration, brake applications, lane changes "
-                                              "and the seconds with each light on (docs/analysis.md defines each).")
+                                              "standard deviation, least and greatest, SDLP (population, sample, and "
+                                              "within lanes), steering standard deviation and reversal rate, the "
+                                              "largest deceleration, brake applications, lane changes, time headway "
+                                              "and time to collision to the lead in the same lane, road departures "
+                                              "and the seconds with each light on (docs/analysis.md defines each "
+                                              "with its options).")
     summary.add_argument("files", nargs="+", metavar="PATH", help="a log file, or a folder of them (at any depth)")
-    summary.add_argument("--csv", metavar="OUT", help="write the table as CSV to OUT instead of printing it")
+    summary.add_argument("--csv", metavar="OUT", help="write the table as CSV to OUT instead of printing it, and "
+                                                      "its Table Schema beside it (OUT.csv: OUT.schema.json)")
+    summary.add_argument("--srr-cutoff", type=_above_zero(below=RESAMPLE_RATE / 2), default=OPTIONS["srrCutoff"][0],
+                         metavar="HZ", help="cut-off of the steering's low-pass for the reversal rate "
+                                            f"(default %(default)s; under {RESAMPLE_RATE / 2:g})")
+    summary.add_argument("--srr-gap", type=_above_zero(), default=OPTIONS["srrGap"][0], metavar="G",
+                         help="least steering movement that is a reversal: degrees with --steering-scale, "
+                              "else the host's steering unit (default %(default)s)")
+    summary.add_argument("--steering-scale", type=_above_zero(), default=None, metavar="DEG",
+                         help="degrees of steering-wheel angle per unit of the steering column "
+                              "(default: none, the gap is in the host's unit)")
+    summary.add_argument("--vehicle-width", type=_above_zero(), default=OPTIONS["vehicleWidth"][0], metavar="M",
+                         help="vehicle width: a road departure is a border nearer than half of it "
+                              "(default %(default)s m)")
     summary.set_defaults(handler=_summary)
 
     package = commands.add_parser("package", help="describe a folder of logs as a Frictionless Data Package",

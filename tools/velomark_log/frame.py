@@ -11,14 +11,14 @@ import warnings
 import numpy as np
 import pandas as pd
 
-from . import metadata, schema
+from . import metadata, schema, steps
 from .check import Scanner
 from .echo import escaped
 from .reader import read_text
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
 # each record's instance is on.
-KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic"]
+KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic", "step", "stepTime"]
 # Log_<local time>_<road>_<driver index>_<session>_.csv: the road may hold "_", the index is digits.
 _NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
 _PARALLEL_SIZE = 8 << 20  # characters: from this size a file's lines are held to the schema in worker processes
@@ -338,6 +338,9 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     line        the record's line number in its file
     utc         the record's time in UTC (tz-aware): its run's startUtc + Time
     monotonic   seconds on the machine's monotonic clock: its run's monotonicStart + Time
+    step        the host's step in the run, from 1: a new one begins at a record whose ID has
+                already appeared in the current step (a record without an ID never begins one)
+    stepTime    the Time of the step's first record
 
     utc and monotonic are missing (NaT, NaN) for a file without a valid metadata file that agrees
     with it; a MetadataWarning names those files. The index is the record's number in the frame.
@@ -358,4 +361,4 @@ def load(*paths, errors="raise", encoding=None, progress=False):
         more = f"; and {len(problems) - 5} more" if len(problems) > 5 else ""
         warnings.warn(MetadataWarning(f"no utc or monotonic time for the records of {len(problems)} "
                                       f"file{'s' if len(problems) != 1 else ''}: {listed}{more}"), stacklevel=2)
-    return _with_keys(frames, keys)
+    return steps.add_steps(_with_keys(frames, keys))
