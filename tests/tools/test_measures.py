@@ -176,17 +176,18 @@ class SteeringReversalTest(ScratchTest):
     def test_triangle_noise_scale_and_short_spans(self):
         steps = 60 * self.RATE + 1  # a minute
         wave = [triangle(k, self.RATE, 10, 0.2) for k in range(steps)]
-        # 12 peaks and 12 troughs in the minute: each extreme after the first is a reversal.
-        self.assertEqual(self.rate_of(wave, steps), 23)
+        # 12 peaks and 12 troughs in the minute, each a swing of 20 (the first of 10 from the start).
+        self.assertEqual(self.rate_of(wave, steps), 24)
         self.assertEqual(self.rate_of(wave, steps, srr_gap=21), 0, "a swing of 20 is under a gap of 21")
         noise = random.Random(37)
         self.assertEqual(self.rate_of([noise.uniform(-1, 1) for _ in range(steps)], steps), 0)
         small = [value / 10 for value in wave]   # amplitude 1 unit: 10 degrees with 10 degrees a unit
         self.assertEqual(self.rate_of(small, steps), 0)
-        self.assertEqual(self.rate_of(small, steps, steering_scale=10), 23)
+        self.assertEqual(self.rate_of(small, steps, steering_scale=10), 24)
         # Under two periods of the cut-off (3.33 s at 0.6 Hz) there is no rate; over it there is one.
         self.assertTrue(math.isnan(self.rate_of(wave[:3 * self.RATE], 3 * self.RATE)))
-        self.assertEqual(self.rate_of(wave[:3 * self.RATE], 3 * self.RATE, srr_cutoff=1), 0)
+        # Over 2.95 s at 1 Hz: the one peak, after a swing of 10 from the start.
+        self.assertAlmostEqual(self.rate_of(wave[:3 * self.RATE], 3 * self.RATE, srr_cutoff=1), 60 / 2.95)
 
     def test_the_filter_is_the_second_order_butterworth(self):
         b, a = butterworth_lowpass(0.6, 20)

@@ -174,10 +174,15 @@ class PlotTest(ScratchTest):
         self.assertIn("<svg", (self.folder / "study-2.svg").read_text()[:500])
 
     def test_steps_begin_where_an_id_comes_again(self):
+        import pandas as pd
+        from velomark_log.steps import add_steps
         nan = float("nan")
         for ids, expected in (([1, 2, 1, 2], [1, 1, 2, 2]), ([1, nan, nan, 2, 1], [1, 1, 1, 1, 2]),
                               ([1, 1, 1], [1, 2, 3]), ([], [])):
-            self.assertEqual(plot.steps(ids).tolist(), expected, ids)
+            frame = pd.DataFrame({"file": ["a.csv"] * len(ids), "run": [1] * len(ids),
+                                  "ID": pd.array(ids, dtype="float64").astype("Int32") if ids else
+                                  pd.array([], dtype="Int32"), "Time": [0.1 * i for i in range(len(ids))]})
+            self.assertEqual(add_steps(frame)["step"].tolist(), expected, ids)
 
     def test_the_help_gives_the_rules_the_picture_follows(self):
         from velomark_log import cli

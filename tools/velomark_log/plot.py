@@ -14,6 +14,7 @@ import pandas as pd  # noqa: E402
 
 from . import schema  # noqa: E402
 from .echo import escaped  # noqa: E402
+from .steps import add_steps  # noqa: E402
 
 MAX_COLOURED = 10  # up to this many instances each has a colour, a legend entry, pedals and lights
 FEATURED = 4  # beyond it, this many cars are: the lowest IDs under manual control, else the lowest IDs
@@ -28,22 +29,6 @@ PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#b
 DPI = 100
 STYLE = {"font.size": 12, "axes.titlesize": 12, "axes.labelsize": 12, "xtick.labelsize": 11,
          "ytick.labelsize": 11, "legend.fontsize": 11, "figure.titlesize": 16}
-
-
-def steps(ids):
-    """The step of each record of one run, from 1: the host reports each instance once per step, in
-    order, so a step begins at a record whose ID has already appeared in the current step (a record
-    without an ID, an instance without a model, never begins one)."""
-    out = np.empty(len(ids), dtype=np.int64)
-    step, seen = 1, set()
-    for index, ident in enumerate(ids):
-        if ident == ident:  # NaN is no ID
-            if ident in seen:
-                step += 1
-                seen.clear()
-            seen.add(ident)
-        out[index] = step
-    return out
 
 
 def _label(ident, model):
@@ -98,7 +83,9 @@ def _instances(frame):
 def _run_instances(run):
     """The run's instances, the user's car and the instances drawn in colour with their pedals and
     lights, and the step of each record."""
-    step = pd.Series(steps(run["ID"].to_numpy(dtype="float64")), index=run.index)
+    if "step" not in run.columns:  # a frame not made by load
+        run = add_steps(run.copy())
+    step = run["step"]
     groups, users_id = _instances(run)
     instances = [_Instance(ident, records, step[records.index].to_numpy()) for ident, records in groups]
     users_car = next((i for i in instances if users_id is not None and i.ident is users_id), None)

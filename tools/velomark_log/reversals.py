@@ -1,6 +1,7 @@
 """Steering reversal rate after Markkula and Engstrom (2006): the steering signal resampled to a
 fixed rate, low-passed by a second-order Butterworth filter, and a reversal counted wherever the
-filtered signal moves by at least a gap from the last extreme counted."""
+filtered signal moves by at least a gap from the last extreme counted (the signal's start standing
+as the first)."""
 import math
 
 import numpy as np
@@ -75,5 +76,8 @@ def reversal_rate(time, steering, cutoff, gap, scale=None):
         return math.nan
     grid = time[0] + np.arange(int(span * RESAMPLE_RATE) + 1) / RESAMPLE_RATE
     signal = np.interp(grid, time, steering * (scale if scale else 1.0))
-    extremes = stationary_points(lowpass(signal, cutoff, RESAMPLE_RATE))
+    filtered = lowpass(signal, cutoff, RESAMPLE_RATE)
+    # The start is the first reference: a swing of at least the gap from there to the first
+    # extreme counts, so a steady wave gives its full rate over a short span too.
+    extremes = np.r_[filtered[:1], stationary_points(filtered)]
     return count_reversals(extremes, gap) / (span / 60)
