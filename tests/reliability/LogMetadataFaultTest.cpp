@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -313,6 +314,35 @@ TEST_F(Metadata, SeveralProcessesStartingAtOnceEachListTheirRunOnce) {
         ASSERT_EQ(m["runs"].size(), 2u * Processes) << m;
         for (const auto& run : m["runs"]) EXPECT_TRUE(run.contains("stopUtc")) << run;
     }
+}
+
+// A host that exits right after a stop without unloading the plug-in still has the stop in the
+// metadata: the writer's last jobs are done as the library goes.
+TEST_F(Metadata, AHostThatExitsRightAfterAStopWithoutUnloadingLosesNothing) {
+    constexpr int Processes = 8;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directories(data / "Log");
+    const std::vector<int> statuses = RunProcessesTogether(Processes, [&](const std::function<void()>& go) -> int {
+        go();
+        // Never destroyed: the host neither unloads the plug-in nor tears its own objects down.
+        auto* plugin = new LoggingPlugin(data);
+        plugin->Report();
+        A::EndLogging(A::Plugin());
+        std::exit(0);
+    });
+    for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(data / "Log")) {
+        if (entry.path().extension() != ".json") continue;
+        const nlohmann::json m = Parsed(entry.path());
+        ASSERT_TRUE(m.is_object()) << entry.path();
+        for (const auto& run : m["runs"]) {
+            EXPECT_TRUE(run.contains("stopUtc")) << run;
+            EXPECT_FALSE(run.contains("stopCause")) << "stopped through the test's own call, with no cause";
+            ++runs;
+        }
+    }
+    EXPECT_EQ(runs, static_cast<std::size_t>(Processes));
 }
 
 }  // namespace
