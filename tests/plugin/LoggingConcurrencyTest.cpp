@@ -6,11 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/plugin/LoggingWorld.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -144,6 +148,55 @@ TEST(LoggingConcurrency, FreeRunningCommandsLeaveAConsistentState) {
     w.FireWaypoint({VelomarkPluginMain::LogStartCommand});
     w.Step();
     EXPECT_TRUE(A::p_Logging(w.plugin()));
+}
+
+// The metadata writer's thread beside the step thread that starts, logs and stops, with the commands
+// raised on a third: every file it leaves is whole, each run is listed once with the causes the
+// commands gave, and the unload leaves nothing unwritten.
+TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
+    auto world = std::make_unique<LoggingWorld>();
+    LoggingWorld& w = *world;
+    std::atomic<bool> firingDone{false};
+    std::exception_ptr stepFailure;
+    int recordedRuns = 0;  // steps that started a run still on at their end: its record follows
+    std::thread stepper([&] {
+        try {
+            while (!firingDone.load()) {
+                const int startsBefore = w.host.journal->Count("StartLog");
+                w.Step();
+                if (w.host.journal->Count("StartLog") > startsBefore && A::p_Logging(w.plugin())) ++recordedRuns;
+                w.host.logServer()->Report(w.host.drivenCar.get(), 0);
+            }
+        } catch (...) {
+            stepFailure = std::current_exception();
+        }
+    });
+    std::thread firer([&] {
+        for (int i = 0; i < 300; ++i) {
+            w.FireWaypoint({i % 2 == 0 ? VelomarkPluginMain::LogStartCommand : VelomarkPluginMain::LogStopCommand});
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        firingDone.store(true);
+    });
+    firer.join();
+    stepper.join();
+    ASSERT_FALSE(stepFailure) << "a step raised";
+    const std::filesystem::path log = w.DataFolder() / "Log";
+    w.Unload();
+    int listed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+        if (entry.path().extension() != ".json") continue;
+        const nlohmann::json m = nlohmann::json::parse(TestHost::FileBytes(entry.path()), nullptr, false);
+        ASSERT_TRUE(m.is_object()) << entry.path();
+        for (const auto& run : m["runs"]) {
+            ++listed;
+            EXPECT_EQ(run["startCause"], nlohmann::json({{"kind", "waypointCommand"}, {"text", "* LOG START *"}})) << run;
+            ASSERT_TRUE(run.contains("stopCause")) << run;
+            EXPECT_TRUE(run.contains("stopUtc")) << run;
+        }
+    }
+    EXPECT_GT(recordedRuns, 10) << "the commands were carried out alongside the steps";
+    EXPECT_EQ(listed, recordedRuns) << "each run that wrote a record is listed once, and no other";
 }
 
 }  // namespace
