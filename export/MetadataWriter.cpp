@@ -13,6 +13,7 @@
 #  include <windows.h>
 #else
 #  include <pthread.h>
+#  include <csignal>
 #endif
 
 namespace LogMetadata {
@@ -113,8 +114,15 @@ bool Writer::StartThread() noexcept {
     if (!handle) return false;
     thread_ = handle;
 #else
+    // The thread takes no signal: the host's threads get every one they expect, and a write past a
+    // file-size limit fails there with EFBIG rather than ending the process.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     pthread_t thread{};
-    if (pthread_create(&thread, nullptr, &Writer::Main, this) != 0) return false;
+    const int error = pthread_create(&thread, nullptr, &Writer::Main, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (error != 0) return false;
     static_assert(sizeof(pthread_t) <= sizeof(void*));
     std::memcpy(&thread_, &thread, sizeof thread);
 #endif
