@@ -79,6 +79,7 @@ void Writer::Hand(Job job) noexcept {
             try {
                 jobs_.push_back(std::move(job));
                 if (!started_ && !StartThread()) {
+                    job = std::move(jobs_.back());
                     jobs_.pop_back();
                     throw std::bad_alloc();
                 }
