@@ -8,11 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
+#include "export/MetadataJson.h"
 #include "tests/plugin/LoggingWorld.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -186,13 +186,16 @@ TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
     int listed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(log)) {
         if (entry.path().extension() != ".json") continue;
-        const nlohmann::json m = nlohmann::json::parse(TestHost::FileBytes(entry.path()), nullptr, false);
-        ASSERT_TRUE(m.is_object()) << entry.path();
-        for (const auto& run : m["runs"]) {
+        // Read with the plug-in's own reader: the file is whole and every run complete.
+        namespace Json = LogMetadata::Json;
+        const std::optional<Json::Value> m = Json::Parse(TestHost::FileBytes(entry.path()));
+        ASSERT_TRUE(m && m->Find("runs")) << entry.path();
+        for (const Json::Value& run : m->Find("runs")->items) {
             ++listed;
-            EXPECT_EQ(run["startCause"], nlohmann::json({{"kind", "waypointCommand"}, {"text", "* LOG START *"}})) << run;
-            ASSERT_TRUE(run.contains("stopCause")) << run;
-            EXPECT_TRUE(run.contains("stopUtc")) << run;
+            const Json::Value* startCause = run.Find("startCause");
+            ASSERT_TRUE(startCause && run.Find("stopCause") && run.Find("stopUtc")) << Json::Text(run);
+            EXPECT_TRUE(startCause->Find("kind")->IsString("waypointCommand") && startCause->Find("text")->IsString("* LOG START *"))
+                << Json::Text(run);
         }
     }
     EXPECT_GT(recordedRuns, 10) << "the commands were carried out alongside the steps";
