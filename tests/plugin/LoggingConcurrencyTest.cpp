@@ -159,6 +159,7 @@ TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
     std::atomic<bool> firingDone{false};
     std::exception_ptr stepFailure;
     int recordedRuns = 0;  // steps that started a run still on at their end: its record follows
+    std::atomic<long> steps{0};
     std::thread stepper([&] {
         try {
             while (!firingDone.load()) {
@@ -166,15 +167,20 @@ TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
                 w.Step();
                 if (w.host.journal->Count("StartLog") > startsBefore && A::p_Logging(w.plugin())) ++recordedRuns;
                 w.host.logServer()->Report(w.host.drivenCar.get(), 0);
+                steps.fetch_add(1);
             }
         } catch (...) {
             stepFailure = std::current_exception();
         }
     });
     std::thread firer([&] {
+        // Mostly a step or more between commands, so that most runs write a record; the firing still
+        // overlaps the steps that carry the commands out.
         for (int i = 0; i < 300; ++i) {
             w.FireWaypoint({i % 2 == 0 ? VelomarkPluginMain::LogStartCommand : VelomarkPluginMain::LogStopCommand});
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const long fired = steps.load();
+            const auto giveUp = Clock::now() + std::chrono::seconds(2);
+            while (steps.load() < fired + 1 + i % 2 && Clock::now() < giveUp) std::this_thread::yield();
         }
         firingDone.store(true);
     });
