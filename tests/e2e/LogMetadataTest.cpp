@@ -308,6 +308,32 @@ TEST_F(LogMetadata, ARunThatWroteNothingIsNotListedAndLeavesNoFile) {
 }
 
 #if !defined(_WIN32)
+// The host's zone, an offset with seconds among them: the local start names the start's instant,
+// with the zone's offset to the nearest minute.
+TEST_F(LogMetadata, TheLocalStartIsTheSameInstantInEveryZone) {
+    const struct {
+        const char* tz;
+        const char* offset;  // as startLocal ends
+    } zones[] = {{"UTC0", "+00:00"}, {"XXX-5:45:30", "+05:46"}, {"YYY+3:30:29", "-03:30"}, {"Asia/Kathmandu", "+05:45"}};
+    folder_.Write("drive.json", ByEvent().dump());
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone.tz);
+        fs::remove_all(folder_.Path() / "data");
+        HostRun run;
+        const Around around = ReadAround([&] {
+            run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, std::string("TZ=") + zone.tz + " ");
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto files = Files();
+        ASSERT_EQ(files.size(), 1u) << run.output;
+        const nlohmann::json m = Metadata(files[0]);
+        ASSERT_EQ(m["runs"].size(), 1u) << m;
+        const std::string local = m["runs"][0]["startLocal"];
+        EXPECT_TRUE(local.ends_with(zone.offset)) << local;
+        ExpectRun(m["runs"][0], around, ReadLines(files[0]));
+    }
+}
+
 // Three hosts started together, each with one run into the same name: each run is listed once.
 TEST_F(LogMetadata, ThreeHostsLoggingIntoOneNameEachListTheirRunOnce) {
     constexpr int Hosts = 3;
