@@ -107,6 +107,11 @@ TEST_F(Metadata, SomethingElseAtItsNamesLeavesLoggingAsItIsAndIsNotTouched) {
         {"a link to a file outside", "", [&](const fs::path& at) { fs::create_symlink(outside, at); }, outsideUnchanged, false},
         {"a link to a file outside at the lock's name", ".lock", [&](const fs::path& at) { fs::create_symlink(outside, at); },
          outsideUnchanged, false},
+        {"a FIFO at the lock's name", ".lock", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, isFifo, false},
+        {"a directory at the lock's name", ".lock", [](const fs::path& at) { fs::create_directory(at); },
+         [](const fs::path& at) { EXPECT_TRUE(fs::is_directory(at) && fs::is_empty(at)); }, false},
+        {"a directory at the temporary name", ".tmp", [](const fs::path& at) { fs::create_directory(at); },
+         [](const fs::path& at) { EXPECT_TRUE(fs::is_directory(at) && fs::is_empty(at)); }, false},
         {"a FIFO at the temporary name", ".tmp", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
          [](const fs::path& at) { EXPECT_FALSE(fs::exists(fs::symlink_status(at))); }, true},
         {"a link that leads nowhere at the temporary name", ".tmp",
@@ -135,6 +140,8 @@ TEST_F(Metadata, SomethingElseAtItsNamesLeavesLoggingAsItIsAndIsNotTouched) {
             const nlohmann::json m = Parsed(json);
             ASSERT_TRUE(m.is_object());
             EXPECT_EQ(m["runs"].size(), 1u);
+        } else if (*c.suffix) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(json))) << "listed without its lock or temporary file";
         }
         for (const char* other : {".lock", ".tmp"}) {
             if (c.suffix != std::string(other)) {
