@@ -327,6 +327,8 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
         file.Discard();
         throw;
     }
+    // The run's first record lists it in the metadata file.
+    p_logMetadata.RecordWritten();
 }
 
 std::u16string TVelomarkPlugin::GetFileHeader() {

@@ -1,5 +1,6 @@
 #include "export/LogMetadata.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,7 +44,7 @@ void Digits(std::string& text, std::int64_t value, int width) {
 }
 
 // ISO 8601 with microseconds: the UTC instant shifted by offsetSeconds, ending in "Z" for UTC and in
-// the offset ("+01:00") otherwise.
+// the offset ("+01:00") otherwise; offsetSeconds must be whole minutes for the two to agree.
 std::string IsoTime(std::int64_t utcMicroseconds, int offsetSeconds, bool utc) {
     const std::int64_t local = utcMicroseconds + std::int64_t{offsetSeconds} * 1'000'000;
     std::int64_t seconds = local / 1'000'000, micro = local % 1'000'000;
@@ -73,24 +74,37 @@ std::int64_t UtcMicrosecondsAt(const Platform::ClockPair& pair, std::int64_t cou
     return nanoseconds / 1000 + (nanoseconds % 1000 >= 500 ? 1 : 0);
 }
 
-// The line number the next record of the file gets: 2 for a file that is missing or empty (its first
-// record comes after the header), else one after its last line. Read in large blocks, only for a
-// file that is appended to. Nothing when the file cannot be read.
-std::optional<std::int64_t> NextLine(std::u16string_view csvPath) {
+// The length of the log file when its run starts; 0 for a missing file, nothing when it cannot be
+// opened (the run is then not listed: where its records begin is not known).
+std::optional<std::uint64_t> LengthAtStart(std::u16string_view csvPath) {
     const Platform::FileCalls& calls = Platform::CurrentFileCalls();
     Platform::FileHandle handle = 0;
     std::uint64_t length = 0;
     const int error = calls.openSized(Platform::ToNativePath(csvPath), Platform::OpenMode::Read, handle, length);
-    if (error == Platform::OsError::FileNotFound) return 2;
+    if (error == Platform::OsError::FileNotFound) return 0;
     if (error) return std::nullopt;
+    static_cast<void>(calls.close(handle));
+    return length;
+}
+
+// The line number of the first record after the file's first length bytes: 2 when they are empty (the
+// first record comes after the header), else one after their last line. Read in large blocks, only
+// for a file that is appended to. Nothing when the file cannot be read.
+std::optional<std::int64_t> LineAfter(std::u16string_view csvPath, std::uint64_t length) {
+    if (length == 0) return 2;
+    const Platform::FileCalls& calls = Platform::CurrentFileCalls();
+    Platform::FileHandle handle = 0;
+    std::uint64_t now = 0;
+    if (calls.openSized(Platform::ToNativePath(csvPath), Platform::OpenMode::Read, handle, now) != 0) return std::nullopt;
     std::int64_t lines = 0;
     bool endsWithBreak = true;
     std::string block(std::size_t{1} << 17, '\0');
     std::uint64_t at = 0;
     bool failed = false;
-    for (;;) {
+    while (at < length) {
         std::size_t got = 0;
-        if (calls.readAt(handle, at, block.data(), block.size(), got) != 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - at));
+        if (calls.readAt(handle, at, block.data(), want, got) != 0) {
             failed = true;
             break;
         }
@@ -139,7 +153,18 @@ std::optional<Value> Ours(const std::string& text) {
     return document;
 }
 
-Value NewDocument(const RunStart& start) {
+// The start as the switching thread saw it; the rest is worked out on the writer's thread.
+struct StartFacts {
+    std::uint64_t run;
+    std::u16string csvPath, road, session;
+    std::uint16_t driverIndex;
+    std::int64_t startCounter, frequency;
+    Platform::ClockPair pair;
+    std::uint64_t csvLength;
+    RunCause cause;
+};
+
+Value NewDocument(const StartFacts& start) {
     using namespace VelomarkPluginMain;
     Value plugin = Json::Object();
     plugin.Set("title", Json::String(Platform::ToUtf8(PluginTitle)));
@@ -157,7 +182,52 @@ Value NewDocument(const RunStart& start) {
     return document;
 }
 
+// {"kind": ..., "text": ...} as the runs' startCause and stopCause; nothing for a cause not known.
+std::optional<Value> CauseValue(const RunCause& cause) {
+    using K = RunCause::Kind;
+    const char* kind = nullptr;
+    bool withText = false;
+    switch (cause.kind) {
+        case K::None: return std::nullopt;
+        case K::WaypointCommand: kind = "waypointCommand", withText = true; break;
+        case K::ScenarioEvent: kind = "scenarioEvent", withText = true; break;
+        case K::EndOfDriving: kind = "endOfDriving"; break;
+        case K::ScenarioStopped: kind = "scenarioStopped"; break;
+        case K::Unload: kind = "unload"; break;
+        case K::StartWhileLogging: kind = "startWhileLogging"; break;
+    }
+    Value value = Json::Object();
+    value.Set("kind", Json::String(kind));
+    if (withText) value.Set("text", Json::String(Platform::ToUtf8(cause.text)));
+    return value;
+}
+
+// The file replaced on the writer's thread, which may wait: another host's writer holding the lock
+// past its patience is waited out a few times before the change is given up.
+int ReplaceWaiting(const std::u16string& path, const Platform::FileChange& change) {
+    int error = 0;
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if ((error = Platform::ReplaceFile(path, change)) != Platform::OsError::LockHeld) break;
+    return error;
+}
+
 }  // namespace
+
+struct Sidecar::Runs {
+    std::optional<StartFacts> awaiting;  // started, its first record not yet seen
+    struct Listed {
+        std::uint64_t run;
+        std::u16string metadataPath;
+        std::string startUtc;
+        std::string monotonicStart;  // its text in the file
+        std::int64_t startCounter;
+        std::int64_t frequency;
+    };
+    std::optional<Listed> listed;
+
+    void List(std::uint64_t run) noexcept;
+    void Stop(std::uint64_t run, const Platform::ClockPair& pair, const RunCause& cause) noexcept;
+};
 
 std::u16string MetadataFileName(std::u16string_view csvPath) {
     std::u16string name(csvPath);
@@ -165,47 +235,113 @@ std::u16string MetadataFileName(std::u16string_view csvPath) {
     return name + u".json";
 }
 
+std::string LocalTimeText(std::int64_t utcMicroseconds) {
+    const std::int64_t seconds = utcMicroseconds / 1'000'000 - (utcMicroseconds % 1'000'000 < 0 ? 1 : 0);
+    const int offset = Platform::UtcOffsetSeconds(seconds);
+    // To the nearest minute, halves away from zero.
+    const int minutes = (offset >= 0 ? offset + 30 : offset - 30) / 60;
+    return IsoTime(utcMicroseconds, minutes * 60, false);
+}
+
+Sidecar::Sidecar() = default;
+Sidecar::~Sidecar() { writer_.Finish(); }
+
 void Sidecar::RunStarted(const RunStart& start) noexcept {
+    running_ = false;
+    awaitingRecord_.store(false);
+    if (!enabled_) return;
     try {
         const Platform::ClockPair pair = Platform::ReadClockPair();
-        const std::int64_t startUtc = UtcMicrosecondsAt(pair, start.startCounter, start.frequency);
-        const std::optional<std::int64_t> startLine = NextLine(start.csvPath);
-        if (!startLine) return;
-        ListedRun run{MetadataFileName(start.csvPath), IsoTime(startUtc, 0, true),
-                      NumberText(static_cast<double>(start.startCounter) / static_cast<double>(start.frequency)),
-                      start.startCounter, start.frequency};
-        const int offset = Platform::UtcOffsetSeconds(startUtc / 1'000'000);
-        Value entry = Json::Object();
-        entry.Set("startUtc", Json::String(run.startUtc));
-        entry.Set("startLocal", Json::String(IsoTime(startUtc, offset, false)));
-        entry.Set("monotonicStart", Json::Number(run.monotonicStart));
-        entry.Set("counterFrequency", Json::Number(NumberText(start.frequency)));
-        entry.Set("startLine", Json::Number(NumberText(*startLine)));
-        bool listed = false;
-        const int error = Platform::ReplaceFile(run.metadataPath, [&](const std::optional<std::string>& current) {
-            std::optional<Value> document = current ? Ours(*current) : NewDocument(start);
-            if (!document) return std::optional<std::string>();
-            document->Find("runs")->items.push_back(entry);
-            std::optional<std::string> text = Json::Text(*document);
-            listed = true;
-            return text;
+        const std::optional<std::uint64_t> length = LengthAtStart(start.csvPath);
+        if (!length) return;
+        if (!runs_) runs_ = std::make_unique<Runs>();
+        const std::uint64_t run = ++runNumber_;
+        StartFacts facts{run,
+                         std::u16string(start.csvPath),
+                         std::u16string(start.road),
+                         std::u16string(start.session),
+                         start.driverIndex,
+                         start.startCounter,
+                         start.frequency,
+                         pair,
+                         *length,
+                         start.cause};
+        writer_.Hand([runs = runs_.get(), facts = std::move(facts)]() mutable noexcept {
+            runs->awaiting = std::move(facts);
         });
-        if (error == 0 && listed) run_ = std::move(run);
+        running_ = true;
+        awaitedRun_.store(run, std::memory_order_relaxed);
+        awaitingRecord_.store(true, std::memory_order_release);
     } catch (...) {
         // The log goes on without its metadata.
     }
 }
 
-void Sidecar::RunStopped() noexcept {
-    if (!run_) return;
+void Sidecar::FirstRecordWritten() noexcept {
+    if (!awaitingRecord_.exchange(false, std::memory_order_acq_rel)) return;
+    const std::uint64_t run = awaitedRun_.load(std::memory_order_relaxed);
     try {
-        const ListedRun run = std::move(*run_);
-        run_.reset();
+        writer_.Hand([runs = runs_.get(), run]() noexcept { runs->List(run); });
+    } catch (...) {
+    }
+}
+
+void Sidecar::RunStopped(const RunCause& cause) noexcept {
+    if (!running_) return;
+    running_ = false;
+    awaitingRecord_.store(false);
+    try {
         const Platform::ClockPair pair = Platform::ReadClockPair();
+        writer_.Hand([runs = runs_.get(), run = runNumber_, pair, cause]() noexcept { runs->Stop(run, pair, cause); });
+    } catch (...) {
+    }
+}
+
+void Sidecar::Runs::List(std::uint64_t run) noexcept {
+    if (!awaiting || awaiting->run != run) return;
+    try {
+        const StartFacts start = std::move(*awaiting);
+        awaiting.reset();
+        const std::int64_t startUtc = UtcMicrosecondsAt(start.pair, start.startCounter, start.frequency);
+        const std::optional<std::int64_t> startLine = LineAfter(start.csvPath, start.csvLength);
+        if (!startLine) return;
+        Listed entryOf{run, MetadataFileName(start.csvPath), IsoTime(startUtc, 0, true),
+                       NumberText(static_cast<double>(start.startCounter) / static_cast<double>(start.frequency)),
+                       start.startCounter, start.frequency};
+        Value entry = Json::Object();
+        entry.Set("startUtc", Json::String(entryOf.startUtc));
+        entry.Set("startLocal", Json::String(LocalTimeText(startUtc)));
+        entry.Set("monotonicStart", Json::Number(entryOf.monotonicStart));
+        entry.Set("counterFrequency", Json::Number(NumberText(start.frequency)));
+        entry.Set("startLine", Json::Number(NumberText(*startLine)));
+        if (std::optional<Value> cause = CauseValue(start.cause)) entry.Set("startCause", std::move(*cause));
+        bool added = false;
+        const int error = ReplaceWaiting(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
+            added = false;
+            std::optional<Value> document = current ? Ours(*current) : NewDocument(start);
+            if (!document) return std::optional<std::string>();
+            document->Find("runs")->items.push_back(entry);
+            std::optional<std::string> text = Json::Text(*document);
+            added = true;
+            return text;
+        });
+        if (error == 0 && added) listed = std::move(entryOf);
+    } catch (...) {
+        // The log goes on without its metadata.
+    }
+}
+
+void Sidecar::Runs::Stop(std::uint64_t run, const Platform::ClockPair& pair, const RunCause& cause) noexcept {
+    if (awaiting && awaiting->run == run) awaiting.reset();  // it wrote no record: never listed
+    if (!listed || listed->run != run) return;
+    try {
+        const Listed entryOf = std::move(*listed);
+        listed.reset();
         const double stopTime =
-            static_cast<double>(pair.counter - run.startCounter) / static_cast<double>(run.frequency);
-        const std::string stopUtc = IsoTime(UtcMicrosecondsAt(pair, pair.counter, run.frequency), 0, true);
-        static_cast<void>(Platform::ReplaceFile(run.metadataPath, [&](const std::optional<std::string>& current) {
+            static_cast<double>(pair.counter - entryOf.startCounter) / static_cast<double>(entryOf.frequency);
+        const std::string stopUtc = IsoTime(UtcMicrosecondsAt(pair, pair.counter, entryOf.frequency), 0, true);
+        const std::optional<Value> stopCause = CauseValue(cause);
+        static_cast<void>(ReplaceWaiting(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
             std::optional<Value> document = current ? Ours(*current) : std::nullopt;
             if (!document) return std::optional<std::string>();
             // The run is the one with its start and no stop yet; another host's run differs in its
@@ -214,17 +350,17 @@ void Sidecar::RunStopped() noexcept {
                 if (entry.kind != Value::Kind::Object || entry.Find("stopUtc")) continue;
                 const Value* utc = entry.Find("startUtc");
                 const Value* monotonic = entry.Find("monotonicStart");
-                if (!utc || !utc->IsString(run.startUtc) || !monotonic || monotonic->kind != Value::Kind::Number ||
-                    monotonic->text != run.monotonicStart)
+                if (!utc || !utc->IsString(entryOf.startUtc) || !monotonic || monotonic->kind != Value::Kind::Number ||
+                    monotonic->text != entryOf.monotonicStart)
                     continue;
                 entry.Set("stopUtc", Json::String(stopUtc));
                 entry.Set("stopTime", Json::Number(NumberText(stopTime)));
+                if (stopCause) entry.Set("stopCause", *stopCause);
                 return std::optional<std::string>(Json::Text(*document));
             }
             return std::optional<std::string>();
         }));
     } catch (...) {
-        run_.reset();
     }
 }
 

@@ -9,6 +9,18 @@
 
 namespace VelomarkPluginMain {
 
+namespace {
+// The cause of a request, for the run's metadata; its text left out when there is no room for it.
+void NoteCause(LogMetadata::RunCause& to, LogMetadata::RunCause::Kind kind, const std::u16string& text) noexcept {
+    to.kind = kind;
+    try {
+        to.text = text;
+    } catch (...) {
+        to.text.clear();
+    }
+}
+}  // namespace
+
 void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std::int32_t size) {
     if (name != VelomarkFrame::LogCommandEventName) return;
     // The Log page always stores the two bytes of a TLogStatus; an entry without them is not ours to read.
@@ -20,8 +32,11 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
         p_ShowProfile = true;
         return;
     }
+    using Kind = LogMetadata::RunCause::Kind;
+    LogMetadata::RunCause cause;
+    NoteCause(cause, Kind::ScenarioEvent, name);
     if (status->OutputOn) {
-        if (logServer) BeginLogging();
+        if (logServer) BeginLogging(cause);
         return;
     }
     if (!logServer) return;
@@ -31,9 +46,12 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
         loggingOn = std::atomic_ref(p_Logging).load();
         // Logging is off but a start is pending or under way: the stop is left to the step that carries
         // the start out, which runs it after the start.
-        if (!loggingOn && (p_startLog || p_startUnderWay)) p_stopLog = true;
+        if (!loggingOn && (p_startLog || p_startUnderWay)) {
+            p_stopLog = true;
+            p_stopLogCause = std::move(cause);
+        }
     }
-    if (loggingOn) EndLogging();
+    if (loggingOn) EndLogging(cause);
 }
 
 void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::WaypointCommandInfoArray& commands) {
@@ -55,10 +73,16 @@ void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::Waypoi
         if (command.CommandName == SetProfileCommand) {
             p_ShowProfile = true;
         } else if (command.CommandName == LogStartCommand) {
-            if (logServer) p_startLog = true;
+            if (logServer) {
+                p_startLog = true;
+                NoteCause(p_startLogCause, LogMetadata::RunCause::Kind::WaypointCommand, command.CommandName);
+            }
         } else if (command.CommandName == LogStopCommand) {
             // A start pending or under way counts as on: the step that carries it out ends logging after it.
-            if (logServer && (std::atomic_ref(p_Logging).load() || p_startLog || p_startUnderWay)) p_stopLog = true;
+            if (logServer && (std::atomic_ref(p_Logging).load() || p_startLog || p_startUnderWay)) {
+                p_stopLog = true;
+                NoteCause(p_stopLogCause, LogMetadata::RunCause::Kind::WaypointCommand, command.CommandName);
+            }
         }
     }
 }

@@ -14,10 +14,10 @@ namespace VelomarkPluginMain {
 
 // p_Logging and p_Scenario_Running are stored atomically: ActivateWayPointCommand reads them on
 // event 148's thread (VxEvents.h).
-void TVelomarkPlugin::BeginLogging() {
+void TVelomarkPlugin::BeginLogging(const LogMetadata::RunCause& cause) {
     static_assert(std::is_same_v<Vx::MethodTraits<&TVelomarkPlugin::OnInstanceLog>::Signature, Vx::TLogCallback>,
                   "OnInstanceLog does not take the log server's arguments");
-    p_logMetadata.RunStopped();  // a restart ends the run before it
+    p_logMetadata.RunStopped({LogMetadata::RunCause::Kind::StartWhileLogging, {}});  // a restart ends the run before it
     CreateExportPath();
     std::u16string fileName = GetCurrentFileNameWithPath();
     p_currentFileName = std::move(fileName);
@@ -42,7 +42,7 @@ void TVelomarkPlugin::BeginLogging() {
         throw;
     }
     p_logMetadata.RunStarted({p_currentFileName, p_logMetadata.NotedRoad(), driverProfile.Index, driverProfile.session,
-                              p_LogStartT, p_frequency});
+                              p_LogStartT, p_frequency, cause});
 }
 
 // Logging left on with no callback would ignore the next start and stop a callback that never started:
@@ -61,24 +61,27 @@ void TVelomarkPlugin::WithdrawFailedStart(bool callbackStarted, bool listenersAd
     std::atomic_ref(p_Logging).store(false);
 }
 
-void TVelomarkPlugin::EndLogging() {
+void TVelomarkPlugin::EndLogging(const LogMetadata::RunCause& cause) {
     // Empty after a start that failed before its listeners were added.
     if (!p_onLogMethod.empty()) logServer->RemoveLogListeners(p_onLogMethod);
     p_onLogMethod.clear();
     // A freshly built callback stops what StartLog started (IVxLogServer).
     logServer->StopLog(Vx::MakeMethod<&TVelomarkPlugin::OnInstanceLog>(this));
     std::atomic_ref(p_Logging).store(false);
-    p_logMetadata.RunStopped();
+    p_logMetadata.RunStopped(cause);
 }
 
 void TVelomarkPlugin::TimeStep(double) {
     // The taken requests in one word, so that the usual step, with none, keeps little across the lock calls.
     enum : unsigned { ShowProfile = 1, StartLog = 2, StopLog = 4 };
     unsigned taken;
+    LogMetadata::RunCause startCause, stopCause;
     {
         std::lock_guard lock(*p_VelomarkCriticalSection);
         taken = (p_ShowProfile ? ShowProfile : 0u) | (p_startLog ? StartLog : 0u) | (p_stopLog ? StopLog : 0u);
         p_ShowProfile = p_startLog = p_stopLog = false;
+        if (taken & StartLog) startCause = std::move(p_startLogCause);
+        if (taken & StopLog) stopCause = std::move(p_stopLogCause);
         // In the same held stretch, so that a stop command always finds the start either pending or under way.
         p_startUnderWay = (taken & StartLog) != 0;
     }
@@ -126,12 +129,12 @@ void TVelomarkPlugin::TimeStep(double) {
             EditUserProfile();
         }
     }
-    if (taken & StartLog) BeginLogging();
-    if (taken & StopLog) EndLogging();
+    if (taken & StartLog) BeginLogging(startCause);
+    if (taken & StopLog) EndLogging(stopCause);
 }
 
 void TVelomarkPlugin::StopDrivingEvent(Vx::IVxCarInstance*) {
-    if (p_Logging && logServer) EndLogging();
+    if (p_Logging && logServer) EndLogging({LogMetadata::RunCause::Kind::EndOfDriving, {}});
 }
 
 void TVelomarkPlugin::StartScenario(Vx::IVxScenarioClass*) { std::atomic_ref(p_Scenario_Running).store(true); }
@@ -141,7 +144,7 @@ void TVelomarkPlugin::StopLogAtStopScenario(Vx::IVxScenarioClass*, std::int32_t 
     // later waypoint command ignored until the next scenario event.
     const auto markScenario = [this, state] { std::atomic_ref(p_Scenario_Running).store(state != 0); };
     try {
-        if (state == 0 && logServer && p_Logging) EndLogging();
+        if (state == 0 && logServer && p_Logging) EndLogging({LogMetadata::RunCause::Kind::ScenarioStopped, {}});
     } catch (...) {
         markScenario();
         throw;

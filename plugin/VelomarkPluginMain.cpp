@@ -133,7 +133,7 @@ void TVelomarkPlugin::AfterConstruction() {
 
 void TVelomarkPlugin::BeforeDestruction() {
     // The log server must never call back into a freed object.
-    if (p_Logging && logServer) EndLogging();
+    if (p_Logging && logServer) EndLogging({LogMetadata::RunCause::Kind::Unload, {}});
 
     for (std::size_t item = 0; item < WiringItems; ++item) Withdraw(item);
 

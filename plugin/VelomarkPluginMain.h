@@ -70,8 +70,9 @@ private:
 
     // Defined in plugin/LoggingControl.cpp: switching logging on and off at the log server, and the
     // handlers of the per-step event and of the driving and scenario notifications.
-    void BeginLogging();
-    void EndLogging();
+    // The cause goes to the run's metadata (none known: none written).
+    void BeginLogging(const LogMetadata::RunCause& cause = {});
+    void EndLogging(const LogMetadata::RunCause& cause = {});
     void WithdrawFailedStart(bool callbackStarted, bool listenersAdded) noexcept;
     void TimeStep(double stepTime);
     void StopDrivingEvent(Vx::IVxCarInstance* car);
@@ -104,7 +105,7 @@ private:
     // the plug-in and its logs call them so. Keep them. The host itself reads no field: it reaches the
     // object only through the bound methods it is handed (code and object pointer), so nothing
     // outside depends on a name or an offset; the unit tests reach them by name through
-    // TVelomarkPluginTestAccess. The last three private ones were added since; the order is also the
+    // TVelomarkPluginTestAccess. The last five private ones were added since; the order is also the
     // order they are built in, and destroyed in reverse.
     Vx::VxPtr<Vx::IVxApplicationServices> p_KivraApplication;
     VelomarkFrame::TFrameVelomark* p_FrameVelomark = nullptr;
@@ -131,6 +132,10 @@ private:
     bool p_startUnderWay = false;
     // The metadata file of the current run (export/LogMetadata.h), beside its log file.
     LogMetadata::Sidecar p_logMetadata;
+    // What asked for the pending start and stop (p_startLog, p_stopLog), for the runs' metadata;
+    // guarded by the lock like the requests.
+    LogMetadata::RunCause p_startLogCause;
+    LogMetadata::RunCause p_stopLogCause;
 
 public:
     // The log server; the Log page's record, which ui/VelomarkFrame.cpp hands to the edited event; the

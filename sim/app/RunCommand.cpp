@@ -75,6 +75,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     WarnOfUnknownNames(scenario, *app, err);
 
     const CsvSnapshot before = CsvSnapshot::Take(logFolder);
+    const std::string driveBeganUtc = UtcTextNow();
     DriveOptions options;
     options.realtime = args.realtime;
     if (args.progress) options.progress = [&](double t, std::int64_t records) { ShowProgress(out, t, scenario.duration, records); };
@@ -110,7 +111,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
             continue;
         }
         out << "  " << OneLine(ShownPathText(file.path)) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
-        out << "    " << OneLine(MetadataNote(file.path)) << "\n";
+        out << "    " << OneLine(MetadataNote(file.path, driveBeganUtc)) << "\n";
     }
     if (stopSignal != 0) return StoppedBySignal(stopSignal);
     return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;

@@ -3,6 +3,7 @@
 // stopped in order, also with several hosts logging into one name and with a host killed mid-run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "sim/files/Files.h"
 #include "tests/e2e/RunHost.h"
 #include "tests/support/CsvText.h"
+#include "tests/support/LogCommandEventName.h"
 #include "tests/support/TestClocks.h"
 
 #if !defined(_WIN32)
@@ -226,7 +228,112 @@ TEST_F(LogMetadata, NamesOfEveryScriptInALongDataFolderAreKeptAsGiven) {
     EXPECT_TRUE(m["runs"][0].contains("stopTime"));
 }
 
+// Every run tells what started it and what stopped it, as far as the plug-in knows: the waypoint
+// command or the scenario event's entry with its name, the end of driving, the scenario's stop, the
+// plug-in's unload at the drive's end, and another start of logging.
+TEST_F(LogMetadata, EachRunSaysWhatStartedAndWhatStoppedIt) {
+    using J = nlohmann::json;
+    const J waypoint = {{"kind", "waypointCommand"}, {"text", "* LOG START *"}};
+    const J event = {{"kind", "scenarioEvent"}, {"text", TestHost::LogCommandEventNameUtf8}};
+    const auto started = [](double at) {
+        J s = SmallDrive();
+        s["scenario"] = {{"name", "causes"}, {"events", {LogEntryEvent(at, 0, 1)}}};
+        return s;
+    };
+    J byWaypoint = ByWaypoint();
+    J byEvent = started(0.1);
+    byEvent["scenario"]["events"].push_back(LogEntryEvent(0.5, 0, 0));
+    J endOfDriving = started(0.1);
+    endOfDriving["user"] = {{"stopDriving", 0.5}};
+    J scenarioStopped = started(0.1);
+    scenarioStopped["scenario"]["states"] = {{{"time", 0.5}, {"state", 0}}};
+    J restarted = started(0.1);
+    restarted["scenario"]["events"].push_back(LogEntryEvent(0.4, 0, 1));
+    const struct {
+        const char* label;
+        J drive;
+        std::vector<std::pair<J, J>> causes;  // of each run in the order they started
+    } cases[] = {
+        {"waypoint commands", byWaypoint, {{waypoint, {{"kind", "waypointCommand"}, {"text", "* LOG STOP *"}}}}},
+        {"scenario events", byEvent, {{event, event}}},
+        {"the end of driving", endOfDriving, {{event, {{"kind", "endOfDriving"}}}}},
+        {"the scenario stopped", scenarioStopped, {{event, {{"kind", "scenarioStopped"}}}}},
+        {"the unload at the drive's end", started(0.1), {{event, {{"kind", "unload"}}}}},
+        {"a second start", restarted, {{event, {{"kind", "startWhileLogging"}}}, {event, {{"kind", "unload"}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder_.Path() / "data");
+        const HostRun run = Run(c.drive);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<J> runs;
+        for (const fs::path& csv : Files()) {
+            const J m = Metadata(csv);
+            for (const J& entry : m["runs"]) runs.push_back(entry);
+        }
+        std::sort(runs.begin(), runs.end(),
+                  [](const J& a, const J& b) { return a["monotonicStart"].get<double>() < b["monotonicStart"].get<double>(); });
+        ASSERT_EQ(runs.size(), c.causes.size()) << run.output << c.drive.dump();
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i]["startCause"], c.causes[i].first) << runs[i];
+            EXPECT_EQ(runs[i]["stopCause"], c.causes[i].second) << runs[i];
+            EXPECT_TRUE(runs[i].contains("stopUtc")) << runs[i];
+        }
+    }
+}
+
+// A start and a stop with no record between them (one event holding both entries, a start stopped
+// in its own step): nothing is listed, and no metadata file stands without its log; a run that
+// writes afterwards is listed alone.
+TEST_F(LogMetadata, ARunThatWroteNothingIsNotListedAndLeavesNoFile) {
+    using J = nlohmann::json;
+    J drive = SmallDrive();
+    J both = LogEntryEvent(0.1, 0, 1);
+    both["entries"].push_back(LogEntryEvent(0.1, 0, 0)["entries"][0]);
+    drive["scenario"] = {{"name", "nothing"}, {"events", {both}}};
+    const HostRun run = Run(drive);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(!fs::exists(folder_.Path() / "data" / "Log") || fs::is_empty(folder_.Path() / "data" / "Log"))
+        << "something was left: " << run.output;
+
+    drive["scenario"]["events"].push_back(LogEntryEvent(0.3, 0, 1));
+    const HostRun then = Run(drive);
+    ASSERT_EQ(then.exitCode, 0) << then.output;
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u) << then.output;
+    const nlohmann::json m = Metadata(files[0]);
+    ASSERT_EQ(m["runs"].size(), 1u) << m;
+    EXPECT_EQ(m["runs"][0]["startLine"], 2);
+    EXPECT_EQ(ReadLines(files[0]).size(), 1u + 8u) << "the steps at 0.3 to 1 s";
+}
+
 #if !defined(_WIN32)
+// The host's zone, an offset with seconds among them: the local start names the start's instant,
+// with the zone's offset to the nearest minute.
+TEST_F(LogMetadata, TheLocalStartIsTheSameInstantInEveryZone) {
+    const struct {
+        const char* tz;
+        const char* offset;  // as startLocal ends
+    } zones[] = {{"UTC0", "+00:00"}, {"XXX-5:45:30", "+05:46"}, {"YYY+3:30:29", "-03:30"}, {"Asia/Kathmandu", "+05:45"}};
+    folder_.Write("drive.json", ByEvent().dump());
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone.tz);
+        fs::remove_all(folder_.Path() / "data");
+        HostRun run;
+        const Around around = ReadAround([&] {
+            run = RunVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, std::string("TZ=") + zone.tz + " ");
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto files = Files();
+        ASSERT_EQ(files.size(), 1u) << run.output;
+        const nlohmann::json m = Metadata(files[0]);
+        ASSERT_EQ(m["runs"].size(), 1u) << m;
+        const std::string local = m["runs"][0]["startLocal"];
+        EXPECT_TRUE(local.ends_with(zone.offset)) << local;
+        ExpectRun(m["runs"][0], around, ReadLines(files[0]));
+    }
+}
+
 // Three hosts started together, each with one run into the same name: each run is listed once.
 TEST_F(LogMetadata, ThreeHostsLoggingIntoOneNameEachListTheirRunOnce) {
     constexpr int Hosts = 3;

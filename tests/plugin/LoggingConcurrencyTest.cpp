@@ -6,11 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "export/MetadataJson.h"
 #include "tests/plugin/LoggingWorld.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -144,6 +148,64 @@ TEST(LoggingConcurrency, FreeRunningCommandsLeaveAConsistentState) {
     w.FireWaypoint({VelomarkPluginMain::LogStartCommand});
     w.Step();
     EXPECT_TRUE(A::p_Logging(w.plugin()));
+}
+
+// The metadata writer's thread beside the step thread that starts, logs and stops, with the commands
+// raised on a third: every file it leaves is whole, each run is listed once with the causes the
+// commands gave, and the unload leaves nothing unwritten.
+TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
+    auto world = std::make_unique<LoggingWorld>();
+    LoggingWorld& w = *world;
+    std::atomic<bool> firingDone{false};
+    std::exception_ptr stepFailure;
+    int recordedRuns = 0;  // steps that started a run still on at their end: its record follows
+    std::atomic<long> steps{0};
+    std::thread stepper([&] {
+        try {
+            while (!firingDone.load()) {
+                const int startsBefore = w.host.journal->Count("StartLog");
+                w.Step();
+                if (w.host.journal->Count("StartLog") > startsBefore && A::p_Logging(w.plugin())) ++recordedRuns;
+                w.host.logServer()->Report(w.host.drivenCar.get(), 0);
+                steps.fetch_add(1);
+            }
+        } catch (...) {
+            stepFailure = std::current_exception();
+        }
+    });
+    std::thread firer([&] {
+        // Mostly a step or more between commands, so that most runs write a record; the firing still
+        // overlaps the steps that carry the commands out.
+        for (int i = 0; i < 300; ++i) {
+            w.FireWaypoint({i % 2 == 0 ? VelomarkPluginMain::LogStartCommand : VelomarkPluginMain::LogStopCommand});
+            const long fired = steps.load();
+            const auto giveUp = Clock::now() + std::chrono::seconds(2);
+            while (steps.load() < fired + 1 + i % 2 && Clock::now() < giveUp) std::this_thread::yield();
+        }
+        firingDone.store(true);
+    });
+    firer.join();
+    stepper.join();
+    ASSERT_FALSE(stepFailure) << "a step raised";
+    const std::filesystem::path log = w.DataFolder() / "Log";
+    w.Unload();
+    int listed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+        if (entry.path().extension() != ".json") continue;
+        // Read with the plug-in's own reader: the file is whole and every run complete.
+        namespace Json = LogMetadata::Json;
+        const std::optional<Json::Value> m = Json::Parse(TestHost::FileBytes(entry.path()));
+        ASSERT_TRUE(m && m->Find("runs")) << entry.path();
+        for (const Json::Value& run : m->Find("runs")->items) {
+            ++listed;
+            const Json::Value* startCause = run.Find("startCause");
+            ASSERT_TRUE(startCause && run.Find("stopCause") && run.Find("stopUtc")) << Json::Text(run);
+            EXPECT_TRUE(startCause->Find("kind")->IsString("waypointCommand") && startCause->Find("text")->IsString("* LOG START *"))
+                << Json::Text(run);
+        }
+    }
+    EXPECT_GT(recordedRuns, 10) << "the commands were carried out alongside the steps";
+    EXPECT_EQ(listed, recordedRuns) << "each run that wrote a record is listed once, and no other";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +189,44 @@ TEST_F(HostileFolderThroughTheHost, AFileSizeLimitEndsNoHostAndLeavesOnlyWholeLi
     ASSERT_EQ(files.size(), 1u);
     EXPECT_LE(fs::file_size(files[0]), 64u * 1024u);
     EXPECT_EQ(LogFileFault(TestHost::FileBytes(files[0])), "");
+}
+
+// What stands at the metadata's name and the plug-in leaves alone (a link to someone's metadata, a
+// file of ours over the size it reads back) is read the same way by the summary: it never reports
+// the runs found there as the drive's, and says that this drive's run is not listed.
+TEST_F(HostileFolderThroughTheHost, TheSummarySaysWhenTheMetadataHoldsNoRunOfThisDrive) {
+    const std::string earlier = R"({"startUtc": "2025-03-14T09:15:02.123456Z", "startLocal": "2025-03-14T10:15:02.123456+01:00",
+        "monotonicStart": 1.5, "counterFrequency": 1000000000, "startLine": 2, "stopUtc": "2025-03-14T09:15:03.123456Z", "stopTime": 1})";
+    const std::string document = R"({"format": "velomark-log-metadata", "formatVersion": 1,
+        "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "V"}, "csv": "x.csv", "road": "Main",
+        "driverIndex": 0, "session": "", "runs": [)" + earlier + "," + earlier + "," + earlier + "]}";
+    const fs::path outside = folder.Path() / "outside.json";
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> plant;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a link to someone's metadata", [&](const fs::path& json) { fs::create_symlink(outside, json); },
+         "(a link, which the plug-in does not follow); no run of this drive is listed"},
+        {"a file over the size read back",
+         [&](const fs::path& json) {
+             std::ofstream(json, std::ios::binary) << document << std::string((std::size_t{4} << 20) + 1, ' ');
+         },
+         "(over 4 MiB, which the plug-in leaves alone); no run of this drive is listed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(log);
+        fs::create_directories(log);
+        std::ofstream(outside, std::ios::binary) << document;
+        for (const std::string& name : NextNames(6)) c.plant((log / name).replace_extension(".json"));
+        const HostRun run = Run();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("    metadata: not valid ") + c.note), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("3 runs"), std::string::npos) << "the old runs reported as the drive's: " << run.output;
+        EXPECT_EQ(TestHost::FileBytes(outside), document) << "written through the link";
+    }
 }
 
 // Three hosts started together into one data folder usually name the same file (the same second);

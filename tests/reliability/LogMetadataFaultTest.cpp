@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +33,19 @@ Platform::LocalDateTime FixedNow() { return {2026, 12, 31, 12, 0, 0, 0}; }
 
 fs::path JsonOf(fs::path csv) { return csv.replace_extension(".json"); }
 
+// Once the loaded plug-in's writer has done what it was handed.
+void Settle() {
+    if (VelomarkPluginMain::VelomarkPlugin) A::SettleMetadata(A::Plugin());
+}
+
+// The metadata as it stands once the writer is done.
+std::string MetadataBytes(const fs::path& file) {
+    Settle();
+    return TestHost::FileBytes(file);
+}
+
 nlohmann::json Parsed(const fs::path& file) {
+    Settle();
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return nullptr;
     return nlohmann::json::parse(TestHost::FileBytes(file), nullptr, false);
@@ -50,6 +63,7 @@ void Drive(LoggingPlugin& plugin) {
     ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));
     for (int i = 0; i < 3; ++i) ASSERT_FALSE(ReportOnce(plugin));
     ASSERT_NO_THROW(A::EndLogging(A::Plugin()));
+    Settle();
 }
 
 class Metadata : public ::testing::Test {
@@ -93,6 +107,11 @@ TEST_F(Metadata, SomethingElseAtItsNamesLeavesLoggingAsItIsAndIsNotTouched) {
         {"a link to a file outside", "", [&](const fs::path& at) { fs::create_symlink(outside, at); }, outsideUnchanged, false},
         {"a link to a file outside at the lock's name", ".lock", [&](const fs::path& at) { fs::create_symlink(outside, at); },
          outsideUnchanged, false},
+        {"a FIFO at the lock's name", ".lock", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, isFifo, false},
+        {"a directory at the lock's name", ".lock", [](const fs::path& at) { fs::create_directory(at); },
+         [](const fs::path& at) { EXPECT_TRUE(fs::is_directory(at) && fs::is_empty(at)); }, false},
+        {"a directory at the temporary name", ".tmp", [](const fs::path& at) { fs::create_directory(at); },
+         [](const fs::path& at) { EXPECT_TRUE(fs::is_directory(at) && fs::is_empty(at)); }, false},
         {"a FIFO at the temporary name", ".tmp", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
          [](const fs::path& at) { EXPECT_FALSE(fs::exists(fs::symlink_status(at))); }, true},
         {"a link that leads nowhere at the temporary name", ".tmp",
@@ -121,6 +140,8 @@ TEST_F(Metadata, SomethingElseAtItsNamesLeavesLoggingAsItIsAndIsNotTouched) {
             const nlohmann::json m = Parsed(json);
             ASSERT_TRUE(m.is_object());
             EXPECT_EQ(m["runs"].size(), 1u);
+        } else if (*c.suffix) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(json))) << "listed without its lock or temporary file";
         }
         for (const char* other : {".lock", ".tmp"}) {
             if (c.suffix != std::string(other)) {
@@ -158,12 +179,14 @@ TEST_F(Metadata, ARestartStopsTheRunBeforeIt) {
     const nlohmann::json m = Parsed(JsonOf(plugin.File()));
     ASSERT_EQ(m["runs"].size(), 2u) << m;
     EXPECT_TRUE(m["runs"][0].contains("stopUtc") && m["runs"][0].contains("stopTime")) << m;
+    EXPECT_EQ(m["runs"][0]["stopCause"], nlohmann::json({{"kind", "startWhileLogging"}})) << m;
     EXPECT_FALSE(m["runs"][1].contains("stopUtc")) << "still logging";
     EXPECT_EQ(m["runs"][1]["startLine"], 3);
 }
 
 TEST_F(Metadata, WhatAKilledWriterLeftIsTakenOverAndNeverReadAsTheMetadata) {
     LoggingPlugin plugin(folder.Path() / "data");
+    ASSERT_FALSE(ReportOnce(plugin));
     A::EndLogging(A::Plugin());
     const fs::path json = JsonOf(plugin.File());
     const nlohmann::json before = Parsed(json);
@@ -180,8 +203,9 @@ TEST_F(Metadata, WhatAKilledWriterLeftIsTakenOverAndNeverReadAsTheMetadata) {
     EXPECT_FALSE(fs::exists(json.string() + ".lock"));
 }
 
-// Each file operation of a start and a stop failed in turn, once and from then on: nothing is
-// raised, the records are written as ever, and the metadata file is the old one or the new one.
+// Each file operation of a start, a record and a stop failed in turn, once and from then on: nothing
+// is raised but the record's own failure, the log stays whole, and the metadata file is the old one
+// or the new one. The writer is let finish after each step, so that the operations come in one order.
 TEST_F(Metadata, EveryFailingFileOperationLeavesTheMetadataWholeOrAsItWas) {
     for (const FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
         for (int nth = 1;; ++nth) {
@@ -191,13 +215,17 @@ TEST_F(Metadata, EveryFailingFileOperationLeavesTheMetadataWholeOrAsItWas) {
             ASSERT_FALSE(ReportOnce(plugin));
             A::EndLogging(A::Plugin());
             const fs::path json = JsonOf(plugin.File());
-            const std::string before = TestHost::FileBytes(json);
+            const std::string before = MetadataBytes(json);
             bool hit = false;
             {
                 ScopedFaultyFileCalls faults;
                 faults.Arm(nth, mode, ENOSPC);
                 ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));
+                Settle();
+                static_cast<void>(ReportOnce(plugin));
+                Settle();
                 ASSERT_NO_THROW(A::EndLogging(A::Plugin()));
+                Settle();
                 hit = faults.Hit();
             }
             const std::string after = TestHost::FileBytes(json);
@@ -238,16 +266,17 @@ TEST_F(Metadata, AFullFileSystemLeavesTheMetadataAsItWasAndLoggingGoesOn) {
     LoggingPlugin plugin(folder.Path() / "data");
     ASSERT_FALSE(ReportOnce(plugin));
     const fs::path json = JsonOf(plugin.File());
+    Settle();
     const fs::path filler = UseUpBlocks(folder.Path() / "data");
     for (const char* full : {"no free block", "no free inode"}) {
         SCOPED_TRACE(full);
-        const std::string before = TestHost::FileBytes(json);
+        const std::string before = MetadataBytes(json);
         ASSERT_EQ(Parsed(json)["runs"].size(), 1u);
         const std::string log = TestHost::FileBytes(plugin.File());
         ASSERT_NO_THROW(A::EndLogging(A::Plugin()));
         ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));
         ASSERT_FALSE(ReportOnce(plugin)) << "the record did not fit the log file's last block";
-        EXPECT_EQ(TestHost::FileBytes(json), before);
+        EXPECT_EQ(MetadataBytes(json), before);
         EXPECT_EQ(LogFileFault(TestHost::FileBytes(plugin.File())), "");
         EXPECT_EQ(Lines(TestHost::FileBytes(plugin.File())).size(), Lines(log).size() + 1);
         EXPECT_FALSE(fs::exists(json.string() + ".tmp"));
@@ -271,6 +300,7 @@ TEST_F(Metadata, SeveralProcessesStartingAtOnceEachListTheirRunOnce) {
         fs::create_directories(data / "Log");
         const std::vector<int> statuses = RunProcessesTogether(Processes, [&](const std::function<void()>& go) {
             LoggingPlugin plugin(data);
+            plugin.Report();
             A::EndLogging(A::Plugin());
             go();
             A::BeginLogging(A::Plugin());
@@ -291,6 +321,35 @@ TEST_F(Metadata, SeveralProcessesStartingAtOnceEachListTheirRunOnce) {
         ASSERT_EQ(m["runs"].size(), 2u * Processes) << m;
         for (const auto& run : m["runs"]) EXPECT_TRUE(run.contains("stopUtc")) << run;
     }
+}
+
+// A host that exits right after a stop without unloading the plug-in still has the stop in the
+// metadata: the writer's last jobs are done as the library goes.
+TEST_F(Metadata, AHostThatExitsRightAfterAStopWithoutUnloadingLosesNothing) {
+    constexpr int Processes = 8;
+    const fs::path data = folder.Path() / "data";
+    fs::create_directories(data / "Log");
+    const std::vector<int> statuses = RunProcessesTogether(Processes, [&](const std::function<void()>& go) -> int {
+        go();
+        // Never destroyed: the host neither unloads the plug-in nor tears its own objects down.
+        auto* plugin = new LoggingPlugin(data);
+        plugin->Report();
+        A::EndLogging(A::Plugin());
+        std::exit(0);
+    });
+    for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::size_t runs = 0;
+    for (const auto& entry : fs::directory_iterator(data / "Log")) {
+        if (entry.path().extension() != ".json") continue;
+        const nlohmann::json m = Parsed(entry.path());
+        ASSERT_TRUE(m.is_object()) << entry.path();
+        for (const auto& run : m["runs"]) {
+            EXPECT_TRUE(run.contains("stopUtc")) << run;
+            EXPECT_FALSE(run.contains("stopCause")) << "stopped through the test's own call, with no cause";
+            ++runs;
+        }
+    }
+    EXPECT_EQ(runs, static_cast<std::size_t>(Processes));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct TVelomarkPluginTestAccess {
 
     static void BeginLogging(P& p) { p.BeginLogging(); }
     static void EndLogging(P& p) { p.EndLogging(); }
+    // Returns once what the metadata writer was handed is in the file.
+    static void SettleMetadata(P& p) { p.p_logMetadata.Settle(); }
+    static void EnableMetadata(P& p, bool on) { p.p_logMetadata.Enable(on); }
     static void CreateExportPath(P& p) { p.CreateExportPath(); }
     static std::u16string GetCurrentFileNameWithPath(P& p) { return p.GetCurrentFileNameWithPath(); }
     static std::u16string GetFileHeader(P& p) { return p.GetFileHeader(); }

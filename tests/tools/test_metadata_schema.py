@@ -49,7 +49,41 @@ class MetadataSchemaTest(ScratchTest):
 
         good = json.loads(files[0].read_text(encoding="utf-8"))
         run = good["runs"][0]
+        self.assertEqual((run["startCause"], run["stopCause"]),
+                         ({"kind": "waypointCommand", "text": "* LOG START *"}, {"kind": "waypointCommand", "text": "* LOG STOP *"}))
+        utc, local = run["startUtc"], run["startLocal"]
+        # Files from before the causes, and every cause the plug-in writes, are valid.
+        fine = {"no causes": dict(good, runs=[{k: v for k, v in run.items() if not k.endswith("Cause")}])}
+        for kind in ("endOfDriving", "scenarioStopped", "unload", "startWhileLogging"):
+            fine[kind] = dict(good, runs=[dict(run, stopCause={"kind": kind})])
+        fine["scenario event"] = dict(good, runs=[dict(run, startCause={"kind": "scenarioEvent", "text": "E"},
+                                                       stopCause={"kind": "scenarioEvent", "text": "E"})])
+        fine["a leap day"] = dict(good, runs=[dict(run, startUtc="2028-02-29" + utc[10:], startLocal="2000-02-29" + local[10:])])
+        fine["the last instant of a year"] = dict(good, runs=[dict(run, startUtc="2027-12-31T23:59:59.999999Z")])
+        fine_paths = []
+        for label, document in fine.items():
+            path = self.folder / f"fine {label}.json"
+            path.write_text(json.dumps(document), encoding="utf-8")
+            fine_paths.append(path)
+        self.assertEqual([(r["valid"], r["errors"]) for r in self.validate(*fine_paths)], [(True, [])] * len(fine_paths))
+
         broken = {
+            "month 13, day 45, hour 25": dict(good, runs=[dict(run, startUtc="2027-13-45T25:61:61.000000Z")]),
+            "day 31 of April": dict(good, runs=[dict(run, startUtc="2027-04-31" + utc[10:])]),
+            "February 29 of a common year": dict(good, runs=[dict(run, startUtc="2100-02-29" + utc[10:])]),
+            "minute 61": dict(good, runs=[dict(run, stopUtc=run["stopUtc"][:14] + "61" + run["stopUtc"][16:])]),
+            "second 60": dict(good, runs=[dict(run, startUtc=utc[:17] + "60" + utc[19:])]),
+            "offset +99:99": dict(good, runs=[dict(run, startLocal=local[:-6] + "+99:99")]),
+            "offset with seconds": dict(good, runs=[dict(run, startLocal=local[:-6] + "+05:45:30")]),
+            "a mistyped stopUTC": dict(good, runs=[dict(run, stopUTC=run["stopUtc"])]),
+            "an unknown member at the top": dict(good, note="mine"),
+            "an unknown member of plugin": dict(good, plugin=dict(good["plugin"], build="x")),
+            "a start cause of a stop's kind": dict(good, runs=[dict(run, startCause={"kind": "unload"})]),
+            "a waypoint stop without its text": dict(good, runs=[dict(run, stopCause={"kind": "waypointCommand"})]),
+            "an unload with a text": dict(good, runs=[dict(run, stopCause={"kind": "unload", "text": "x"})]),
+            "a cause with another member": dict(good, runs=[dict(run, startCause=dict(run["startCause"], at=1))]),
+            "an unknown stop kind": dict(good, runs=[dict(run, stopCause={"kind": "crash"})]),
+            "a stop cause without the stop": dict(good, runs=[{k: v for k, v in run.items() if k not in ("stopUtc", "stopTime")}]),
             "half a stop": dict(good, runs=[{k: v for k, v in run.items() if k != "stopTime"}]),
             "UTC without Z": dict(good, runs=[dict(run, startUtc=run["startUtc"][:-1])]),
             "start line 1": dict(good, runs=[dict(run, startLine=1)]),

@@ -25,28 +25,53 @@ TEST(MetadataSummary, NamesTheFileWithItsRunsOrSaysWhatIsWrong) {
     } cases[] = {
         {"two runs, one stopped", Start + OneRun + R"(, "stopUtc": "2025-03-14T09:15:08.153456Z", "stopTime": 6.03}, )" + OneRun + "}]}",
          "metadata: Log.json, 2 runs (1 stopped in order)"},
-        {"no runs yet", Start + "]}", "metadata: Log.json, 0 runs (0 stopped in order)"},
-        {"none", std::nullopt, "metadata: missing"},
-        {"torn", Start + OneRun, "metadata: not valid (not JSON)"},
-        {"someone else's", R"({"format": "other"})", "metadata: not valid (\"format\" is not \"velomark-log-metadata\")"},
-        {"half a stop", Start + OneRun + R"(, "stopTime": 1}]})", "metadata: not valid (run 1: one stop field without the other)"},
+        {"runs of earlier drives only", Start + R"({"startUtc": "2025-03-14T09:14:59.999999Z", "startLocal": "2025-03-14T10:14:59.999999+01:00",
+            "monotonicStart": 1, "counterFrequency": 10, "startLine": 2}]})", "metadata: Log.json, 1 run (0 stopped in order); no run of this drive is listed"},
+        {"no runs yet", Start + "]}", "metadata: Log.json, 0 runs (0 stopped in order); no run of this drive is listed"},
+        {"none", std::nullopt, "metadata: missing; no run of this drive is listed"},
+        {"torn", Start + OneRun, "metadata: not valid (not JSON); no run of this drive is listed"},
+        {"someone else's", R"({"format": "other"})", "metadata: not valid (\"format\" is not \"velomark-log-metadata\"); no run of this drive is listed"},
+        {"half a stop", Start + OneRun + R"(, "stopTime": 1}]})", "metadata: not valid (run 1: one stop field without the other); no run of this drive is listed"},
         {"no start line", Start + R"({"startUtc": "2025-03-14T09:15:02.123456Z", "startLocal": "2025-03-14T10:15:02.123456+01:00",
-            "monotonicStart": 1, "counterFrequency": 10}]})", "metadata: not valid (run 1: no \"startLine\")"},
+            "monotonicStart": 1, "counterFrequency": 10}]})", "metadata: not valid (run 1: no \"startLine\"); no run of this drive is listed"},
         {"UTC without Z", Start + R"({"startUtc": "2025-03-14T09:15:02.123456", "startLocal": "2025-03-14T10:15:02.123456+01:00",
-            "monotonicStart": 1, "counterFrequency": 10, "startLine": 2}]})", "metadata: not valid (run 1: no \"startUtc\")"},
+            "monotonicStart": 1, "counterFrequency": 10, "startLine": 2}]})", "metadata: not valid (run 1: no \"startUtc\"); no run of this drive is listed"},
     };
     for (const auto& c : cases) {
         TestHost::ScratchFolder folder("vxhost-metadata-note");
         std::ofstream(folder.Path() / "Log.csv") << "header\n";
         if (c.json) std::ofstream(folder.Path() / "Log.json", std::ios::binary) << *c.json;
-        EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv"), c.note) << c.label;
+        EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z"), c.note) << c.label;
     }
 }
 
 TEST(MetadataSummary, ADirectoryAtTheNameIsNoMetadata) {
     TestHost::ScratchFolder folder("vxhost-metadata-note");
     std::filesystem::create_directory(folder.Path() / "Log.json");
-    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv"), "metadata: not valid (a folder, not a file)");
+    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z"),
+              "metadata: not valid (a folder, not a file); no run of this drive is listed");
+}
+
+// What the plug-in would not read to add its run is not read here either: its runs are no word on
+// this drive's.
+TEST(MetadataSummary, WhatThePluginLeavesAloneListsNoRunOfThisDrive) {
+    TestHost::ScratchFolder folder("vxhost-metadata-note");
+    const std::string whole = Start + OneRun + "}]}";
+    const std::filesystem::path json = folder.Path() / "Log.json";
+    {
+        // Padded with spaces past the size the plug-in reads back.
+        std::ofstream out(json, std::ios::binary);
+        out << whole << std::string((std::size_t{4} << 20) + 1 - whole.size(), ' ');
+    }
+    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z"),
+              "metadata: not valid (over 4 MiB, which the plug-in leaves alone); no run of this drive is listed");
+#if !defined(_WIN32)
+    std::filesystem::remove(json);
+    std::ofstream(folder.Path() / "outside.json", std::ios::binary) << whole;
+    std::filesystem::create_symlink(folder.Path() / "outside.json", json);
+    EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z"),
+              "metadata: not valid (a link, which the plug-in does not follow); no run of this drive is listed");
+#endif
 }
 
 }  // namespace
