@@ -41,7 +41,8 @@ TEST_P(EveryOperationFails, RaisesExactlyWhenHitAndLeavesOnlyWholeLines) {
     for (;; ++n) {
         SCOPED_TRACE("operation " + std::to_string(n) + ", " + Name(c.mode));
         TestHost::ScratchFolder folder("velomark-faults");
-        LoggingPlugin plugin(folder.Path());
+        // The sweep counts the record's own operations; the metadata's are swept in LogMetadataFaultTest.
+        LoggingPlugin plugin(folder.Path(), LoggingPlugin::Metadata::Off);
         if (!c.newFile) {
             plugin.Report();
             plugin.Report();

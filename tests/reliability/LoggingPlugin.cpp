@@ -12,8 +12,9 @@
 
 namespace Reliability {
 
-LoggingPlugin::LoggingPlugin(const std::filesystem::path& dataFolder)
+LoggingPlugin::LoggingPlugin(const std::filesystem::path& dataFolder, Metadata metadata)
     : PluginInProcess(dataFolder), car(host.MakeCar()) {
+    if (metadata == Metadata::Off) A::EnableMetadata(plugin(), false);
     A::BeginLogging(plugin());
 }
 

@@ -28,8 +28,10 @@ using TestHost::A;
 class LoggingPlugin : public TestHost::PluginInProcess {
 public:
     // Loads the plug-in and switches logging on (BeginLogging), so that the log file lies in
-    // dataFolder/Log.
-    explicit LoggingPlugin(const std::filesystem::path& dataFolder);
+    // dataFolder/Log. Without metadata the run writes no metadata file, so that the only file
+    // operations are the records' own (the metadata's writer works on a thread of its own).
+    enum class Metadata { On, Off };
+    explicit LoggingPlugin(const std::filesystem::path& dataFolder, Metadata metadata = Metadata::On);
     // Switches logging off and unloads the plug-in, before the car goes.
     ~LoggingPlugin();
 
