@@ -1,5 +1,7 @@
 #include "sim/app/ExitStatus.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "sim/text/OneLine.h"
@@ -10,6 +12,15 @@ ExitStatus Failure(std::ostream& err, ExitStatus status, std::string_view messag
     // Whatever the message quotes, it stays one line of bounded length.
     err << "vxhost: " << OneLine(message) << "\n";
     return status;
+}
+
+std::string OutputFailure(std::ostream& out) {
+    if (!out) return "an earlier write failed";
+    errno = 0;
+    out.flush();
+    if (out) return "";
+    const int error = errno;  // the write that failed set it
+    return error != 0 ? std::strerror(error) : "the write failed";
 }
 
 ExitStatus RunReportingExceptions(std::ostream& err, const std::function<ExitStatus()>& command) {

@@ -24,8 +24,10 @@ public:
     static void Request(int signal) noexcept;
 };
 
-// A write beyond the file-size limit fails with its error instead of killing the process, so that
-// the plug-in's failed record is reported and the drive goes on, as a host that logs must allow.
-void IgnoreFileSizeSignal() noexcept;
+// A write beyond the file-size limit, or into a pipe nobody reads (standard output into a finished
+// "head", a FIFO in the data folder), fails with its error instead of killing the process, so that
+// the plug-in's failed record is reported and the drive goes on, and vxhost says what it could not
+// write, as a host that logs must allow.
+void IgnoreWriteSignals() noexcept;
 
 }  // namespace VxHost
