@@ -215,8 +215,9 @@ TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
         EXPECT_FALSE(files.empty()) << output.substr(0, 2000);
         for (const auto& file : files) {
             EXPECT_TRUE(TestHost::FileBytes(file).ends_with(Platform::LineBreak)) << file;
-            for (const std::string& line : ReadLines(file))
-                if (!line.starts_with("Time,")) ASSERT_EQ(TestHost::Fields(line).size(), VelomarkPluginMain::ColumnCount) << file;
+            const auto lines = ReadLines(file);
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << file << " line " << i + 1;
         }
     }
 }
