@@ -103,7 +103,7 @@ using RoadIndex = std::unordered_map<std::string, std::size_t>;
 std::size_t FindRoad(const RoadIndex& roads, const JsonValue& value) {
     const std::string name = value.String();
     if (auto found = roads.find(name); found != roads.end()) return found->second;
-    value.Fail("no road named \"" + ShownValue(name) + "\" in roads");
+    value.Fail("no road named " + Quoted(name) + " in roads");
 }
 
 InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s, const RoadIndex& roads) {
@@ -254,7 +254,7 @@ Scenario LoadScenario(const std::string& path) {
         s.roads.push_back(ReadRoad(r, waypoints));
         waypoints += s.roads.back().waypoints.size();
         if (!roadIndex.emplace(s.roads.back().name, s.roads.size() - 1).second)
-            r.Fail("a second road named \"" + ShownValue(s.roads.back().name) + "\"");
+            r.Fail("a second road named " + Quoted(s.roads.back().name));
     }
 
     auto instances = root.Required("instances");
