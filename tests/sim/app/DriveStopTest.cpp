@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sstream>
 #include <vector>
@@ -31,6 +32,46 @@ struct Probe {
     }
 };
 
+// A drive of the scenario text with the probe on its time steps, its end of driving, its plug-in
+// entries and its waypoint command "* GO *".
+class ProbedDrive {
+public:
+    explicit ProbedDrive(const std::string& text) : scenario_(Load(text)), app_(Vx::VxMake<HostApplication>()), drive_(scenario_, *app_) {
+        Vx::TWaypointCommandAttribute go{};
+        std::copy_n(u"* GO *", 6, go.Name);
+        app_->RegisterWaypointCommand(go);
+        app_->RegisterEventHandler(Vx::VxEvent::TimeStep, Vx::MakeEventHandler<Vx::VxEvent::TimeStep, &Probe::OnStep>(&probe));
+        app_->RegisterEventHandler(Vx::VxEvent::StopDriving,
+                                   Vx::MakeEventHandler<Vx::VxEvent::StopDriving, &Probe::OnStopDriving>(&probe));
+        app_->RegisterEventHandler(Vx::VxEvent::PluginEventFired,
+                                   Vx::MakeEventHandler<Vx::VxEvent::PluginEventFired, &Probe::OnEntry>(&probe));
+        app_->RegisterEventHandler(Vx::VxEvent::WaypointCommands,
+                                   Vx::MakeEventHandler<Vx::VxEvent::WaypointCommands, &Probe::OnWaypoint>(&probe));
+    }
+
+    DriveResult Run(std::function<bool()> stopRequested) {
+        DriveOptions options;
+        options.notes = &notes_;
+        options.stopRequested = std::move(stopRequested);
+        return drive_.Run(options);
+    }
+
+    Probe probe;
+
+private:
+    static Scenario Load(const std::string& text) {
+        TestHost::ScratchFolder folder("vxhost-drive-stop");
+        const auto file = folder.Path() / "drive.json";
+        std::ofstream(file) << text;
+        return LoadScenario(file.string());
+    }
+
+    Scenario scenario_;
+    Vx::VxPtr<HostApplication> app_;
+    Drive drive_;
+    std::ostringstream notes_;
+};
+
 struct StopCase {
     const char* name;
     const char* user;   // the scenario's "user" object
@@ -45,24 +86,13 @@ class DriveStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(DriveStop, EndsAfterTheStepAndEndsDrivingOnce) {
     const StopCase& c = GetParam();
-    TestHost::ScratchFolder folder("vxhost-drive-stop");
-    const auto file = folder.Path() / "drive.json";
-    std::ofstream(file) << R"({"duration": 1, "stepsPerSecond": 10, "user": )" << c.user << R"(,
+    ProbedDrive drive(std::string(R"({"duration": 1, "stepsPerSecond": 10, "user": )") + c.user + R"(,
       "roads": [{"name": "Main", "centreLine": [[0, 0], [1000, 0]], "carriagewayWidth": 7, "lanes": 2}],
-      "instances": [{"id": 1, "driven": true, "road": "Main"}]})";
-    const Scenario scenario = LoadScenario(file.string());
-    auto app = Vx::VxMake<HostApplication>();
-    Drive drive(scenario, *app);
-    Probe probe;
-    app->RegisterEventHandler(Vx::VxEvent::TimeStep, Vx::MakeEventHandler<Vx::VxEvent::TimeStep, &Probe::OnStep>(&probe));
-    app->RegisterEventHandler(Vx::VxEvent::StopDriving,
-                              Vx::MakeEventHandler<Vx::VxEvent::StopDriving, &Probe::OnStopDriving>(&probe));
-
-    DriveOptions options;
-    std::ostringstream notes;
-    options.notes = &notes;
-    if (c.stopBefore >= 0) options.stopRequested = [&] { return probe.steps == c.stopBefore; };
-    const DriveResult result = drive.Run(options);
+      "instances": [{"id": 1, "driven": true, "road": "Main"}]})");
+    Probe& probe = drive.probe;
+    std::function<bool()> stop;
+    if (c.stopBefore >= 0) stop = [&] { return probe.steps == c.stopBefore; };
+    const DriveResult result = drive.Run(stop);
 
     EXPECT_EQ(result.steps, c.steps);
     EXPECT_EQ(probe.steps, c.steps);
@@ -93,33 +123,13 @@ class DriveStopWithinAStep : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(DriveStopWithinAStep, EndsAfterTheCallItCameIn) {
     const CutCase& c = GetParam();
-    TestHost::ScratchFolder folder("vxhost-drive-stop-within");
-    const auto file = folder.Path() / "drive.json";
-    std::ofstream(file) << R"({"duration": 1, "stepsPerSecond": 10,
-      "roads": [{"name": "Main", "centreLine": [[0, 0], [1000, 0]], "carriagewayWidth": 7, "lanes": 2, "waypoints": )"
-                        << c.roadWaypoints << R"(}],
+    ProbedDrive drive(std::string(R"({"duration": 1, "stepsPerSecond": 10,
+      "roads": [{"name": "Main", "centreLine": [[0, 0], [1000, 0]], "carriagewayWidth": 7, "lanes": 2, "waypoints": )") +
+                      c.roadWaypoints + R"(}],
       "instances": [{"id": 1, "driven": true, "road": "Main", "speedProfile": [{"time": 0, "speed": 3600}]}],
-      "scenario": {"name": "S", "events": )" << c.events << "}}";
-    const Scenario scenario = LoadScenario(file.string());
-    auto app = Vx::VxMake<HostApplication>();
-    Drive drive(scenario, *app);
-    Probe probe;
-    Vx::TWaypointCommandAttribute go{};
-    std::copy_n(u"* GO *", 6, go.Name);
-    app->RegisterWaypointCommand(go);
-    app->RegisterEventHandler(Vx::VxEvent::TimeStep, Vx::MakeEventHandler<Vx::VxEvent::TimeStep, &Probe::OnStep>(&probe));
-    app->RegisterEventHandler(Vx::VxEvent::StopDriving,
-                              Vx::MakeEventHandler<Vx::VxEvent::StopDriving, &Probe::OnStopDriving>(&probe));
-    app->RegisterEventHandler(Vx::VxEvent::PluginEventFired,
-                              Vx::MakeEventHandler<Vx::VxEvent::PluginEventFired, &Probe::OnEntry>(&probe));
-    app->RegisterEventHandler(Vx::VxEvent::WaypointCommands,
-                              Vx::MakeEventHandler<Vx::VxEvent::WaypointCommands, &Probe::OnWaypoint>(&probe));
-
-    DriveOptions options;
-    std::ostringstream notes;
-    options.notes = &notes;
-    options.stopRequested = [&] { return probe.calls >= 3; };
-    const DriveResult result = drive.Run(options);
+      "scenario": {"name": "S", "events": )" + c.events + "}}");
+    Probe& probe = drive.probe;
+    const DriveResult result = drive.Run([&] { return probe.calls >= 3; });
 
     EXPECT_EQ(probe.calls, 3) << "calls after the request";
     EXPECT_EQ(result.steps, 2) << "the step the request came in counts";
