@@ -170,7 +170,7 @@ TEST_F(StopSignal, AFileSizeLimitFailsRecordsWithoutKillingVxhost) {
 TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
     nlohmann::json s = SmallDrive();
     s["duration"] = 60;
-    nlohmann::json events = {LogEntryEvent(0, 0, 1)};
+    nlohmann::json events = nlohmann::json::array({LogEntryEvent(0, 0, 1)});
     const nlohmann::json start = LogEntryEvent(0.5, 0, 1)["entries"][0];
     for (int e = 0; e < 99; ++e) events.push_back({{"time", 0.5}, {"entries", nlohmann::json::array()}});
     for (int i = 0; i < 1000; ++i)
