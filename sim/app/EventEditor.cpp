@@ -321,8 +321,8 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
     const ExitStatus status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
     app->Errors().ReportRepeats();
-    if (status == ExitStatus::Success && app->Errors().Count() > 0) return ExitStatus::CallbackRaised;
-    return status;
+    return ReportWritten(out, err, status == ExitStatus::Success && app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : status,
+                         "the editor's report is lost (what it saved is in the file)");
 }
 
 }  // namespace VxHost

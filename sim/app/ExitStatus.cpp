@@ -23,6 +23,14 @@ std::string OutputFailure(std::ostream& out) {
     return error != 0 ? std::strerror(error) : "the write failed";
 }
 
+ExitStatus ReportWritten(std::ostream& out, std::ostream& err, ExitStatus status, std::string_view lost) {
+    const std::string failure = OutputFailure(out);
+    if (failure.empty()) return status;
+    const ExitStatus failed =
+        Failure(err, ExitStatus::UnexpectedException, "cannot write to standard output (" + failure + "): " + std::string(lost));
+    return ProcessExitCode(status) > 128 ? status : failed;
+}
+
 ExitStatus RunReportingExceptions(std::ostream& err, const std::function<ExitStatus()>& command) {
     try {
         return command();

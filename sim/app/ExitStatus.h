@@ -33,6 +33,11 @@ ExitStatus Failure(std::ostream& err, ExitStatus status, std::string_view messag
 // disk), gives the system's reason, else "". Once a write has failed the stream writes nothing more.
 std::string OutputFailure(std::ostream& out);
 
+// The status a command ends with once its report is written to out: when out could not be written,
+// one line on err says so and what is lost, and the status is UnexpectedException (a stop signal's
+// status stays).
+ExitStatus ReportWritten(std::ostream& out, std::ostream& err, ExitStatus status, std::string_view lost);
+
 // Runs a command; an exception that leaves it is written to err as one "vxhost: " line and gives
 // UnexpectedException.
 ExitStatus RunReportingExceptions(std::ostream& err, const std::function<ExitStatus()>& command);

@@ -117,13 +117,10 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
         out << "  " << OneLine(ShownPathText(file.path)) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
         out << "    " << OneLine(MetadataNote(file.path)) << "\n";
     }
-    if (const std::string failure = OutputFailure(out); !failure.empty()) {
-        const ExitStatus status = Failure(err, ExitStatus::UnexpectedException,
-                                          "cannot write to standard output (" + failure + "): the summary of the drive is lost");
-        return stopSignal != 0 ? StoppedBySignal(stopSignal) : status;
-    }
-    if (stopSignal != 0) return StoppedBySignal(stopSignal);
-    return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;
+    const ExitStatus status = stopSignal != 0                ? StoppedBySignal(stopSignal)
+                              : app->Errors().Count() > 0 ? ExitStatus::CallbackRaised
+                                                          : ExitStatus::Success;
+    return ReportWritten(out, err, status, "the summary of the drive is lost");
 }
 
 }  // namespace VxHost

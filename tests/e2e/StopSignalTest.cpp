@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -223,23 +224,32 @@ TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
 }
 
 // Standard output that cannot be written: closed, or a pipe whose reader has gone before the
-// banner. vxhost is not killed by SIGPIPE: one line on standard error says why it stops, with exit
-// status 4, and the drive is not run.
+// banner. vxhost is not killed by SIGPIPE: one line on standard error says what is lost, with exit
+// status 4; a drive is then not run.
 TEST_F(StopSignal, AStandardOutputThatCannotBeWrittenIsSaidNotADeathBySigpipe) {
     folder_.Write("drive.json", LongLoggingDrive().dump());
+    const std::string notRun = "): the drive is not run\n";
     const struct {
         const char* name;
+        std::vector<std::string> arguments;
         bool closed;  // else a pipe nobody reads
-        const char* reason;
-    } cases[] = {{"closed", true, "Bad file descriptor"}, {"a pipe nobody reads", false, "Broken pipe"}};
+        std::string line;
+    } cases[] = {
+        {"run, closed", {"run", "drive.json", "--data-folder", "data"}, true, "Bad file descriptor" + notRun},
+        {"run, a pipe nobody reads", {"run", "drive.json", "--data-folder", "data"}, false, "Broken pipe" + notRun},
+        {"info, a pipe nobody reads", {"info"}, false, "Broken pipe): the plug-in's description is lost\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder_.Path() / "data");
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         close(ends[0]);
-        std::string program = VXHOST_PATH, run = "run", drive = "drive.json", option = "--data-folder", data = "data";
-        char* argv[] = {program.data(), run.data(), drive.data(), option.data(), data.data(), nullptr};
+        std::string program = VXHOST_PATH;
+        std::vector<std::string> words = c.arguments;
+        std::vector<char*> argv{program.data()};
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
         const std::string errors = (folder_.Path() / "errors.txt").string();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -248,7 +258,7 @@ TEST_F(StopSignal, AStandardOutputThatCannotBeWrittenIsSaidNotADeathBySigpipe) {
             if (c.closed) close(1);
             else if (dup2(ends[1], 1) < 0) _exit(127);
             close(ends[1]);
-            execv(program.c_str(), argv);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(ends[1]);
@@ -257,7 +267,7 @@ TEST_F(StopSignal, AStandardOutputThatCannotBeWrittenIsSaidNotADeathBySigpipe) {
         const std::string output = TestHost::FileBytes(errors);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
         EXPECT_EQ(WEXITSTATUS(status), 4) << output;
-        EXPECT_EQ(output, "vxhost: cannot write to standard output (" + std::string(c.reason) + "): the drive is not run\n");
+        EXPECT_EQ(output, "vxhost: cannot write to standard output (" + c.line);
         EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "data" / "Log")) << "the drive ran";
     }
 }
