@@ -7,7 +7,7 @@
 
 #include "platform/Utf.h"
 #include "sim/terminal/DialogUser.h"
-#include "sim/text/OneLine.h"
+#include "sim/text/RepeatedLines.h"
 
 namespace VxHost {
 
@@ -47,15 +47,19 @@ Drive::Drive(const Scenario& scenario, HostApplication& app)
                      [](const Action& a, const Action& b) { return std::tie(a.step, a.order) < std::tie(b.step, b.order); });
 }
 
-void Drive::RunAction(const Action& action) {
+bool Drive::StopAsked() { return options_->stopRequested && options_->stopRequested(); }
+
+bool Drive::RunAction(const Action& action) {
     switch (action.order) {
         case ScenarioStart: app_.Fire<Vx::VxEvent::ScenarioStart>(static_cast<Vx::IVxScenarioClass*>(scenarioObject_.get())); break;
         case ScenarioEvent: {
             // The entries as the event holds them when it fires, each delivered once.
             const std::vector<SimEvent::Entry> entries = events_[action.index]->Entries();
-            for (const SimEvent::Entry& e : entries)
+            for (const SimEvent::Entry& e : entries) {
+                if (StopAsked()) return false;
                 app_.Fire<Vx::VxEvent::PluginEventFired>(e.name, static_cast<const void*>(e.data.empty() ? nullptr : e.data.data()),
                                                          static_cast<std::int32_t>(e.data.size()));
+            }
             break;
         }
         case ScenarioState:
@@ -65,6 +69,7 @@ void Drive::RunAction(const Action& action) {
         case StopDriving: EndDriving(); break;
         default: break;
     }
+    return true;
 }
 
 void Drive::EndDriving() {
@@ -73,52 +78,72 @@ void Drive::EndDriving() {
     mainForm_->context->driven = nullptr;
 }
 
-void Drive::FirePasses() {
+bool Drive::FirePasses() {
     for (const Scene::Pass& pass : scene_.Passes()) {
-        Vx::WaypointCommandInfoArray fired;
-        for (const std::string& name : pass.def->commands) {
-            std::u16string command = Platform::FromUtf8(name);
-            if (!app_.HasWaypointCommand(command)) continue;
-            fired.push_back(Vx::WaypointCommandInfoType{std::move(command), scene_.Object(pass.instance), pass.waypointIndex,
-                                                        pass.def->distance});
+        for (const Scene::RoadWaypoint& waypoint : pass.waypoints) {
+            if (StopAsked()) return false;
+            Vx::WaypointCommandInfoArray fired;
+            for (const std::string& name : waypoint.def->commands) {
+                std::u16string command = Platform::FromUtf8(name);
+                if (!app_.HasWaypointCommand(command)) continue;
+                fired.push_back(Vx::WaypointCommandInfoType{std::move(command), scene_.Object(pass.instance), waypoint.index,
+                                                            waypoint.def->distance});
+            }
+            if (!fired.empty())
+                app_.Fire<Vx::VxEvent::WaypointCommands>(static_cast<Vx::IVxWaypoint*>(waypoint.object.get()),
+                                                         static_cast<const Vx::WaypointCommandInfoArray&>(fired));
         }
-        if (!fired.empty()) app_.Fire<Vx::VxEvent::WaypointCommands>(pass.waypoint, static_cast<const Vx::WaypointCommandInfoArray&>(fired));
     }
+    return true;
 }
 
 DriveResult Drive::Run(const DriveOptions& options) {
     using Clock = std::chrono::steady_clock;
+    options_ = &options;
     const double rate = scenario_.stepsPerSecond;
     const std::int64_t lastStep = LastStep(scenario_);
     const auto started = Clock::now();
     auto lastProgress = started;
     DriveResult result;
     std::size_t nextAction = 0;
+    // What the host notes during the drive; a note that comes again is counted, and the counts
+    // follow the drive.
+    RepeatedLines notes(*options.notes);
     // The plug-ins' modal dialogs meet the scenario's user for the length of the drive.
-    DialogUser user(scenario_.user.answers, options.person, *options.notes);
+    DialogUser user(scenario_.user.answers, options.person, notes);
     const Widgets::TWindowSystemScope installed(user);
 
     for (std::int64_t step = 0; step <= lastStep; ++step) {
-        if (options.stopRequested && options.stopRequested()) {
-            // Driving ends here as the user ends it, so that a plug-in stops its logging.
-            if (mainForm_->context->driven) EndDriving();
+        if (StopAsked()) {
             result.stoppedEarly = true;
             break;
         }
         const double t = static_cast<double>(step) / rate;
         scene_.Advance(t, step == 0 ? 0.0 : 1.0 / rate);
-        for (const std::string& failure : scene_.ReplayFailures())
-            *options.notes << OneLine("vxhost: " + failure + " (its last values hold from here on)") << "\n";
-        FirePasses();
-        while (nextAction < actions_.size() && actions_[nextAction].step <= step) RunAction(actions_[nextAction++]);
-        app_.Fire<Vx::VxEvent::TimeStep>(t);
-
-        const std::size_t driven = mainForm_->context->driven ? scenario_.driven : scene_.Size();
-        result.carReports += logServer_->Report(t, scene_.Candidates(), driven);
+        for (const std::string& failure : scene_.ReplayFailures()) notes.Write(failure + " (its last values hold from here on)");
+        // A request to stop that comes within the step ends it after the call into the plug-in it came in.
+        bool whole = FirePasses();
+        while (whole && nextAction < actions_.size() && actions_[nextAction].step <= step)
+            whole = RunAction(actions_[nextAction++]);
+        if (whole) whole = !StopAsked();
+        if (whole) {
+            app_.Fire<Vx::VxEvent::TimeStep>(t);
+            const std::size_t driven = mainForm_->context->driven ? scenario_.driven : scene_.Size();
+            bool cut = false;
+            result.carReports += logServer_->Report(t, scene_.Candidates(), driven, [&] { return cut = StopAsked(); });
+            whole = !cut;
+        }
         result.steps = step + 1;
+        if (!whole) {
+            result.stoppedEarly = result.stepCutShort = true;
+            break;
+        }
 
-        if (options.realtime)
-            std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)));
+        if (options.realtime) {
+            // In short naps, so that a request to stop is not held for a whole slow step.
+            const auto due = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+            while (Clock::now() < due && !StopAsked()) std::this_thread::sleep_until(std::min(due, Clock::now() + std::chrono::milliseconds(50)));
+        }
         if (options.progress) {
             const auto now = Clock::now();
             if (now - lastProgress >= std::chrono::milliseconds(100) || step == lastStep) {
@@ -127,6 +152,10 @@ DriveResult Drive::Run(const DriveOptions& options) {
             }
         }
     }
+    // Driving ends here as the user ends it, so that a plug-in stops its logging.
+    if (result.stoppedEarly && mainForm_->context->driven) EndDriving();
+    notes.Summarise();
+    options_ = nullptr;
     // Actions after the drive's end never happen.
     return result;
 }

@@ -23,8 +23,10 @@ struct DriveOptions {
     // such a dialog is closed by its close box, and a line on notes says so).
     Widgets::IWindowSystem* person = nullptr;
     std::ostream* notes = &std::cerr;
-    // Asked before each step whether the drive is to stop early; then driving ends there (event 56
-    // with the driven car, as when the user stops driving) and Run returns.
+    // Asked before each step, and before each call into the plug-ins within a step, whether the
+    // drive is to stop early; then driving ends there (event 56 with the driven car, as when the
+    // user stops driving) and Run returns. A step that holds many calls (many entries of an event,
+    // many instances to report) is cut short, so that the drive stops soon whatever one step holds.
     std::function<bool()> stopRequested;
 };
 
@@ -32,6 +34,7 @@ struct DriveResult {
     std::int64_t steps = 0;
     std::int64_t carReports = 0;  // reports of kind-0 car instances to the log callbacks
     bool stoppedEarly = false;    // stopRequested ended the drive before its last step
+    bool stepCutShort = false;    // ... within a step, the last one counted in steps
 };
 
 // The host side of a drive. The plug-in is loaded between construction and Run.
@@ -50,9 +53,11 @@ private:
         int order;  // among actions of one step: start, events, state changes, stop driving
         std::size_t index;
     };
-    void RunAction(const Action& action);
+    // Each returns false when the drive was asked to stop before it was done.
+    bool RunAction(const Action& action);
+    bool FirePasses();
     void EndDriving();
-    void FirePasses();
+    bool StopAsked();
 
     const Scenario& scenario_;
     HostApplication& app_;
@@ -62,6 +67,7 @@ private:
     Vx::VxPtr<SimScenario> scenarioObject_;
     std::vector<Vx::VxPtr<SimEvent>> events_;
     std::vector<Action> actions_;
+    const DriveOptions* options_ = nullptr;  // during Run
 };
 
 }  // namespace VxHost

@@ -29,7 +29,8 @@ namespace VxHost {
 
 namespace {
 
-std::string Quoted(const std::u16string& text) { return "\"" + ShownValue(Platform::ToUtf8(text)) + "\""; }
+using VxHost::Quoted;
+std::string Quoted(const std::u16string& text) { return VxHost::Quoted(Platform::ToUtf8(text)); }
 
 std::string Seconds(double t) {
     std::ostringstream s;
@@ -52,16 +53,16 @@ std::optional<std::size_t> FindEvent(const Scenario& s, const std::string& name,
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (!name.empty() && events[i].name == name) matches.push_back(i);  // an unnamed event has no name to give
         known.push_back(events[i].name.empty() ? "an unnamed event at " + Seconds(events[i].time)
-                                               : "\"" + ShownValue(events[i].name) + "\" (at " + Seconds(events[i].time) + ")");
+                                               : Quoted(events[i].name) + " (at " + Seconds(events[i].time) + ")");
     }
     if (matches.size() == 1) return matches.front();
     if (matches.size() > 1)
-        message = s.file + ": " + std::to_string(matches.size()) + " scenario events are named \"" + ShownValue(name) +
-                  "\"; give them names of their own to edit one";
+        message = s.file + ": " + std::to_string(matches.size()) + " scenario events are named " + Quoted(name) +
+                  "; give them names of their own to edit one";
     else if (events.empty())
-        message = s.file + ": no scenario event named \"" + ShownValue(name) + "\": the scenario has no events";
+        message = s.file + ": no scenario event named " + Quoted(name) + ": the scenario has no events";
     else
-        message = s.file + ": no scenario event named \"" + ShownValue(name) + "\"; its events are: " + Join(known) +
+        message = s.file + ": no scenario event named " + Quoted(name) + "; its events are: " + Join(known) +
                   " (an event needs a \"name\" to be edited)";
     return std::nullopt;
 }
@@ -220,8 +221,8 @@ struct Editing {
             std::vector<std::string> items;
             for (const auto& i : list.Items()) items.push_back(Quoted(i));
             return Failure(err, ExitStatus::InvalidInput,
-                           "the list " + ShownValue(Platform::ToUtf8(list.Name())) + " has no item \"" + ShownValue(*args.select) +
-                               "\"; its items are: " + Join(items));
+                           "the list " + ShownValue(Platform::ToUtf8(list.Name())) + " has no item " + Quoted(*args.select) +
+                               "; its items are: " + Join(items));
         }
 
         // The user picks the item on the shown editor and confirms with OK.
@@ -311,7 +312,7 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
     if (!plugin.Start(args.plugin, error)) {
         return Failure(err, ExitStatus::PluginLoadFailed, error);
     }
-    out << OneLine("vxhost: event \"" + ShownValue(args.event) + "\" of " + args.scenario + " in the event editor, with " +
+    out << OneLine("vxhost: event " + Quoted(args.event) + " of " + args.scenario + " in the event editor, with " +
                    ShownValue(Platform::ToUtf8(plugin.title)) + " " + ShownValue(Platform::ToUtf8(plugin.version)))
         << "\n";
     out.flush();
@@ -320,8 +321,8 @@ ExitStatus RunEdit(const EditArguments& args, std::ostream& out, std::ostream& e
     const ExitStatus status = Editing{args, scenario, text, *index, *app, out, err}.Run();
     app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
     app->Errors().ReportRepeats();
-    if (status == ExitStatus::Success && app->Errors().Count() > 0) return ExitStatus::CallbackRaised;
-    return status;
+    return ReportWritten(out, err, status == ExitStatus::Success && app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : status,
+                         "the editor's report is lost (what it saved is in the file)");
 }
 
 }  // namespace VxHost

@@ -28,7 +28,7 @@ ExitStatus RunInfo(const std::string& pluginPath, std::ostream& out, std::ostrea
     plugin.UnloadPlugin();
     out << "Unloaded: " << app->EventHandlers().size() << " event handlers, " << app->WaypointCommands().size()
         << " waypoint commands left\n";
-    return ExitStatus::Success;
+    return ReportWritten(out, err, ExitStatus::Success, "the plug-in's description is lost");
 }
 
 }  // namespace VxHost

@@ -71,7 +71,12 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
                    ShownValue(Platform::ToUtf8(plugin.title)) + " " + ShownValue(Platform::ToUtf8(plugin.version)) +
                    ", data folder " + PathText(data))
         << "\n";
-    out.flush();
+    // Nobody would see how the drive went: it is not run (and no file of the plug-in can take the
+    // place of a closed standard output).
+    if (const std::string failure = OutputFailure(out); !failure.empty()) {
+        app->Errors().Guard("unloading the plug-in", [&] { plugin.UnloadPlugin(); });
+        return Failure(err, ExitStatus::UnexpectedException, "cannot write to standard output (" + failure + "): the drive is not run");
+    }
     WarnOfUnknownNames(scenario, *app, err);
 
     const CsvSnapshot before = CsvSnapshot::Take(logFolder);
@@ -97,7 +102,7 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
     if (result.stoppedEarly) {
         const double reached = static_cast<double>(std::max<std::int64_t>(result.steps - 1, 0)) / scenario.stepsPerSecond;
         out << "Drive stopped by signal " << stopSignal << ": " << result.steps << " steps, " << reached << " of "
-            << scenario.duration << " simulated seconds\n";
+            << scenario.duration << " simulated seconds" << (result.stepCutShort ? " (the last step cut short)\n" : "\n");
     } else {
         out << "Drive finished: " << result.steps << " steps, " << scenario.duration << " simulated seconds\n";
     }
@@ -113,8 +118,10 @@ ExitStatus RunDrive(const RunArguments& args, std::ostream& out, std::ostream& e
         out << "  " << OneLine(ShownPathText(file.path)) << "  " << file.lines << (file.added ? " lines added\n" : " lines\n");
         out << "    " << OneLine(MetadataNote(file.path, driveBeganUtc)) << "\n";
     }
-    if (stopSignal != 0) return StoppedBySignal(stopSignal);
-    return app->Errors().Count() > 0 ? ExitStatus::CallbackRaised : ExitStatus::Success;
+    const ExitStatus status = stopSignal != 0                ? StoppedBySignal(stopSignal)
+                              : app->Errors().Count() > 0 ? ExitStatus::CallbackRaised
+                                                          : ExitStatus::Success;
+    return ReportWritten(out, err, status, "the summary of the drive is lost");
 }
 
 }  // namespace VxHost

@@ -107,9 +107,10 @@ void StopSignals::Request(int signal) noexcept {
 #endif
 }
 
-void IgnoreFileSizeSignal() noexcept {
+void IgnoreWriteSignals() noexcept {
 #if !defined(_WIN32)
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -1,7 +1,7 @@
 // The requests to end vxhost that come from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C,
 // Ctrl-Break and the closing of the console window on Windows. The first one only asks: the drive
-// stops after its current step, driving ends, the plug-in is unloaded and the summary printed. A
-// second one ends the process at once. vxhost's exit status names the signal (StoppedBySignal of
+// stops after the call into the plug-in it came in (within a step too), driving ends, the plug-in is
+// unloaded and the summary printed. A second one ends the process at once. vxhost's exit status names the signal (StoppedBySignal of
 // ExitStatus.h).
 #pragma once
 
@@ -24,8 +24,10 @@ public:
     static void Request(int signal) noexcept;
 };
 
-// A write beyond the file-size limit fails with its error instead of killing the process, so that
-// the plug-in's failed record is reported and the drive goes on, as a host that logs must allow.
-void IgnoreFileSizeSignal() noexcept;
+// A write beyond the file-size limit, or into a pipe nobody reads (standard output into a finished
+// "head", a FIFO in the data folder), fails with its error instead of killing the process, so that
+// the plug-in's failed record is reported and the drive goes on, and vxhost says what it could not
+// write, as a host that logs must allow.
+void IgnoreWriteSignals() noexcept;
 
 }  // namespace VxHost

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <sstream>
 
 #include "platform/Utf.h"
 #include "sim/app/EventEditor.h"
 #include "sim/text/OneLine.h"
+#include "sim/text/RepeatedLines.h"
 
 namespace VxHost {
 
@@ -43,12 +45,45 @@ std::string Seconds(double t) {
     return s.str();
 }
 
-void Warn(std::ostream& err, const std::string& where, const std::string& what, const std::string& text,
-          const std::vector<std::string>& names) {
-    std::string line = "vxhost: warning: " + where + ": " + what + " \"" + ShownValue(text) + "\"";
-    if (const std::string nearest = NearestName(text, names); !nearest.empty())
-        line += " (did you mean \"" + ShownValue(nearest) + "\"?)";
-    err << OneLine(line + "; it is ignored") << "\n";
+// One warning line for the first case of each unknown text; the others are counted under it.
+// where names the case; it is asked for only when a line is written.
+void Warn(RepeatedLines& lines, const std::function<std::string()>& where, const std::string& what,
+          const std::string& text, const std::vector<std::string>& names) {
+    const std::string kind = "warning: " + what + " " + Quoted(text);
+    lines.Write(kind, [&] {
+        std::string line = "warning: " + where() + ": " + what + " " + Quoted(text);
+        if (const std::string nearest = NearestName(text, names); !nearest.empty())
+            line += " (did you mean " + Quoted(nearest) + "?)";
+        return line + "; it is ignored";
+    });
+}
+
+void WarnOfUnknownCommands(const Scenario& scenario, HostApplication& app, RepeatedLines& lines) {
+    std::vector<std::string> commands;
+    for (const auto& command : app.WaypointCommands()) commands.push_back(Platform::ToUtf8(Vx::WaypointCommandName(command)));
+    for (const RoadDef& road : scenario.roads)
+        for (const WaypointDef& waypoint : road.waypoints)
+            for (const std::string& command : waypoint.commands)
+                if (std::find(commands.begin(), commands.end(), command) == commands.end())
+                    Warn(lines, [&] { return "waypoint " + Quoted(waypoint.name) + " of road " + Quoted(road.name); },
+                         "no loaded plug-in registered the waypoint command", command, commands);
+}
+
+void WarnOfUnknownEntries(const Scenario& scenario, HostApplication& app, RepeatedLines& lines) {
+    if (!scenario.scenario) return;
+    const auto& events = scenario.scenario->events;
+    if (std::none_of(events.begin(), events.end(), [](const ScenarioEventDef& e) { return !e.entries.empty(); })) return;
+    const std::vector<std::string> entryNames = PluginEntryNames(app);
+    for (const ScenarioEventDef& event : events)
+        for (const PluginEntryDef& entry : event.entries)
+            if (std::find(entryNames.begin(), entryNames.end(), entry.name) == entryNames.end())
+                Warn(lines,
+                     [&] {
+                         return (event.name.empty() ? std::string("the unnamed scenario event")
+                                                    : "scenario event " + Quoted(event.name)) +
+                                " at " + Seconds(event.time);
+                     },
+                     "no loaded plug-in writes entries named", entry.name, entryNames);
 }
 
 }  // namespace
@@ -73,26 +108,10 @@ std::string NearestName(const std::string& text, const std::vector<std::string>&
 }
 
 void WarnOfUnknownNames(const Scenario& scenario, HostApplication& app, std::ostream& err) {
-    std::vector<std::string> commands;
-    for (const auto& command : app.WaypointCommands()) commands.push_back(Platform::ToUtf8(Vx::WaypointCommandName(command)));
-    for (const RoadDef& road : scenario.roads)
-        for (const WaypointDef& waypoint : road.waypoints)
-            for (const std::string& command : waypoint.commands)
-                if (std::find(commands.begin(), commands.end(), command) == commands.end())
-                    Warn(err, "waypoint \"" + ShownValue(waypoint.name) + "\" of road \"" + ShownValue(road.name) + "\"",
-                         "no loaded plug-in registered the waypoint command", command, commands);
-
-    if (!scenario.scenario) return;
-    const auto& events = scenario.scenario->events;
-    if (std::none_of(events.begin(), events.end(), [](const ScenarioEventDef& e) { return !e.entries.empty(); })) return;
-    const std::vector<std::string> entryNames = PluginEntryNames(app);
-    for (const ScenarioEventDef& event : events)
-        for (const PluginEntryDef& entry : event.entries)
-            if (std::find(entryNames.begin(), entryNames.end(), entry.name) == entryNames.end())
-                Warn(err,
-                     (event.name.empty() ? std::string("the unnamed scenario event") : "scenario event \"" + ShownValue(event.name) + "\"") +
-                         " at " + Seconds(event.time),
-                     "no loaded plug-in writes entries named", entry.name, entryNames);
+    RepeatedLines lines(err);
+    WarnOfUnknownCommands(scenario, app, lines);
+    WarnOfUnknownEntries(scenario, app, lines);
+    lines.Summarise();
 }
 
 }  // namespace VxHost

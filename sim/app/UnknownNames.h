@@ -18,8 +18,9 @@ namespace VxHost {
 std::string NearestName(const std::string& text, const std::vector<std::string>& names);
 
 // Writes one "vxhost: warning: " line to err for each waypoint command of the scenario that no
-// plug-in registered and, when the scenario has event entries, each entry under a name that no
-// plug-in page writes. Tells nothing to the plug-ins but the scratch editor's events.
+// plug-in registered and, when the scenario has event entries, each entry name that no plug-in page
+// writes, naming its first place; the further places of the same text are counted on one line after
+// the warnings (RepeatedLines). Tells nothing to the plug-ins but the scratch editor's events.
 void WarnOfUnknownNames(const Scenario& scenario, HostApplication& app, std::ostream& err);
 
 }  // namespace VxHost

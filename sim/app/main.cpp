@@ -106,7 +106,7 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
 int HostMain(int argc, const char* const* argv) {
     // Messages reach a Windows console as UTF-16, whatever its code page.
     Platform::ConsoleStreams console;
-    VxHost::IgnoreFileSizeSignal();
+    VxHost::IgnoreWriteSignals();
     return VxHost::ProcessExitCode(RunCommandLine(argc, argv));
 }
 

@@ -178,7 +178,7 @@ void JsonObject::Finish() const {
     if (!unknown) return;
     std::string known;
     for (const std::string& k : asked_) known += (known.empty() ? "" : ", ") + k;
-    self_.Fail("unknown field \"" + ShownValue(*unknown) + "\" (expected one of: " + known + ")");
+    self_.Fail("unknown field " + Quoted(*unknown) + " (expected one of: " + known + ")");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/Utf.h"
 #include "sim/files/Files.h"
+#include "sim/files/Scenario.h"
 
 namespace VxHost {
 
@@ -87,7 +88,7 @@ Vx::TVxLightSet ReadLightSet(const JsonValue& value) {
         if (bit == Vx::LightNames.size()) {
             std::string known;
             for (std::u16string_view n : Vx::LightNames) known += (known.empty() ? "" : ", ") + Platform::ToUtf8(n);
-            item.Fail("unknown light \"" + name + "\" (expected one of: " + known + ")");
+            item.Fail("unknown light " + Quoted(name) + " (expected one of: " + known + ")");
         }
         set |= Vx::TVxLightSet{1} << bit;
     }
@@ -110,9 +111,31 @@ ReplayReader::ReplayReader(std::string path) : path_(std::move(path)), in_(Utf8P
     if (!in_ || std::filesystem::is_directory(Utf8Path(path_), ec)) ThrowUnreadable(path_);
 }
 
+namespace {
+
+// The next line of in without its line break, read byte by byte so that a line longer than the
+// limit (a file of zeros has no line break at all) raises before it costs memory; false at the end.
+bool ReadLine(std::istream& in, std::string& line, const std::string& place) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    for (int c = buffer.sbumpc();; c = buffer.sbumpc()) {
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() == ScenarioLimits::ReplayLineBytes)
+            throw InputError(place + ": a line of more than " + std::to_string(ScenarioLimits::ReplayLineBytes) +
+                             " bytes, the limit of one line (docs/scenarios.md, \"Limits\")");
+        line += static_cast<char>(c);
+    }
+}
+
+}  // namespace
+
 bool ReplayReader::Next() {
     std::string line;
-    while (std::getline(in_, line)) {
+    while (!in_.eof() && ReadLine(in_, line, path_ + ":" + std::to_string(lineNumber_ + 1))) {
         ++lineNumber_;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;

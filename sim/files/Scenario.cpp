@@ -21,6 +21,14 @@ double ReadTime(const JsonValue& v) {
     return t;
 }
 
+// Refuses a scenario that holds more than the host takes: "instances: 100001 instances, more than
+// the limit of 100000".
+void RequireAtMost(const JsonValue& where, std::size_t count, std::size_t limit, const std::string& what) {
+    if (count > limit)
+        where.Fail(std::to_string(count) + " " + what + ", more than the limit of " + std::to_string(limit) +
+                   " (docs/scenarios.md, \"Limits\")");
+}
+
 template <class Item>
 void RequireAscendingTimes(const JsonArray& values, const std::vector<Item>& items) {
     for (std::size_t i = 1; i < items.size(); ++i)
@@ -34,12 +42,15 @@ WaypointDef ReadWaypoint(const JsonValue& value, double roadLength) {
     auto distance = o.Required("distance");
     w.distance = distance.NumberAtLeast(0.0);
     if (w.distance > roadLength) distance.Fail("the distance lies beyond the end of the road");
-    for (const JsonValue& c : o.Required("commands").NonEmptyArray()) w.commands.push_back(c.NonEmptyString());
+    auto commands = o.Required("commands");
+    RequireAtMost(commands, commands.NonEmptyArray().size(), ScenarioLimits::CommandsPerWaypoint, "commands on one waypoint");
+    for (const JsonValue& c : commands.NonEmptyArray()) w.commands.push_back(c.NonEmptyString());
     o.Finish();
     return w;
 }
 
-RoadDef ReadRoad(const JsonValue& value) {
+// waypointsBefore: the waypoints of the roads read before this one.
+RoadDef ReadRoad(const JsonValue& value, std::size_t waypointsBefore) {
     JsonObject o = value.Object();
     RoadDef r;
     r.name = o.Required("name").NonEmptyString();
@@ -65,8 +76,10 @@ RoadDef ReadRoad(const JsonValue& value) {
     r.lanes = static_cast<int>(o.Required("lanes").Integer(1, 16));
     if (auto v = o.Optional("longitudinalSlope")) r.longitudinalSlope = v->Number();
     if (auto v = o.Optional("lateralSlope")) r.lateralSlope = v->Number();
-    if (auto v = o.Optional("waypoints"))
+    if (auto v = o.Optional("waypoints")) {
+        RequireAtMost(*v, waypointsBefore + v->Array().size(), ScenarioLimits::Waypoints, "waypoints on all roads");
         for (const JsonValue& w : v->Array()) r.waypoints.push_back(ReadWaypoint(w, length));
+    }
     o.Finish();
     return r;
 }
@@ -90,7 +103,7 @@ using RoadIndex = std::unordered_map<std::string, std::size_t>;
 std::size_t FindRoad(const RoadIndex& roads, const JsonValue& value) {
     const std::string name = value.String();
     if (auto found = roads.find(name); found != roads.end()) return found->second;
-    value.Fail("no road named \"" + ShownValue(name) + "\" in roads");
+    value.Fail("no road named " + Quoted(name) + " in roads");
 }
 
 InstanceDef ReadInstance(const JsonValue& value, std::size_t index, const Scenario& s, const RoadIndex& roads) {
@@ -152,6 +165,7 @@ ScenarioDef ReadScenarioPart(const JsonValue& value) {
     if (auto v = o.Optional("start")) sc.start = ReadTime(*v);
     if (auto v = o.Optional("states")) {
         auto items = v->Array();
+        RequireAtMost(*v, items.size(), ScenarioLimits::States, "state changes");
         for (const JsonValue& item : items) {
             JsonObject so = item.Object();
             sc.states.push_back({ReadTime(so.Required("time")),
@@ -164,16 +178,25 @@ ScenarioDef ReadScenarioPart(const JsonValue& value) {
     }
     if (auto v = o.Optional("events")) {
         auto items = v->Array();
+        RequireAtMost(*v, items.size(), ScenarioLimits::Events, "scenario events");
+        std::size_t entriesBefore = 0;
         for (const JsonValue& item : items) {
             JsonObject eo = item.Object();
             ScenarioEventDef e;
             e.time = ReadTime(eo.Required("time"));
             if (auto n = eo.Optional("name")) e.name = n->String();
-            for (const JsonValue& entry : eo.Required("entries").Array()) {
+            auto entries = eo.Required("entries");
+            const std::size_t count = entries.Array().size();
+            RequireAtMost(entries, count, ScenarioLimits::EntriesPerEvent, "entries in one event");
+            RequireAtMost(entries, entriesBefore + count, ScenarioLimits::Entries, "entries in all events");
+            entriesBefore += count;
+            for (const JsonValue& entry : entries.Array()) {
                 JsonObject en = entry.Object();
                 PluginEntryDef p;
                 p.name = en.Required("name").String();
-                for (const JsonValue& b : en.Required("data").Array())
+                auto data = en.Required("data");
+                RequireAtMost(data, data.Array().size(), ScenarioLimits::EntryDataBytes, "bytes of data in one entry");
+                for (const JsonValue& b : data.Array())
                     p.data.push_back(static_cast<std::uint8_t>(b.Integer(0, 255)));
                 en.Finish();
                 e.entries.push_back(std::move(p));
@@ -226,14 +249,17 @@ Scenario LoadScenario(const std::string& path) {
 
     auto roads = root.Required("roads");
     RoadIndex roadIndex;
+    std::size_t waypoints = 0;
     for (const JsonValue& r : roads.NonEmptyArray()) {
-        s.roads.push_back(ReadRoad(r));
+        s.roads.push_back(ReadRoad(r, waypoints));
+        waypoints += s.roads.back().waypoints.size();
         if (!roadIndex.emplace(s.roads.back().name, s.roads.size() - 1).second)
-            r.Fail("a second road named \"" + ShownValue(s.roads.back().name) + "\"");
+            r.Fail("a second road named " + Quoted(s.roads.back().name));
     }
 
     auto instances = root.Required("instances");
     auto items = instances.NonEmptyArray();
+    RequireAtMost(instances, items.size(), ScenarioLimits::Instances, "instances");
     std::unordered_map<std::int64_t, std::size_t> byId;
     for (std::size_t i = 0; i < items.size(); ++i) {
         s.instances.push_back(ReadInstance(items[i], i, s, roadIndex));

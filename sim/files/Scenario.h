@@ -12,6 +12,21 @@
 
 namespace VxHost {
 
+// The most one scenario may hold, far beyond any drive a study runs, so that no file makes the host
+// take gigabytes before the drive or hold one step for minutes: beyond them a scenario is refused
+// before the drive, naming the limit (docs/scenarios.md, "Limits").
+struct ScenarioLimits {
+    static constexpr std::size_t Instances = 100'000;
+    static constexpr std::size_t Waypoints = 100'000;            // on all roads together
+    static constexpr std::size_t CommandsPerWaypoint = 100;
+    static constexpr std::size_t Events = 100'000;
+    static constexpr std::size_t EntriesPerEvent = 1'000;
+    static constexpr std::size_t Entries = 100'000;              // in all events together
+    static constexpr std::size_t EntryDataBytes = 65'536;
+    static constexpr std::size_t States = 100'000;
+    static constexpr std::size_t ReplayLineBytes = 1'048'576;    // one line of a replay file
+};
+
 struct WaypointDef {
     std::string name;
     double distance = 0;  // along the road's centre line, metres

@@ -1,7 +1,6 @@
 #include "sim/services/CallbackErrors.h"
 
 #include "VxEvents.h"
-#include "sim/text/OneLine.h"
 
 namespace VxHost {
 
@@ -25,29 +24,10 @@ std::string EventDescription(std::uint8_t code) {
 void CallbackErrors::Report(const std::string& where, const char* what) noexcept {
     ++count_;
     try {
-        std::string message = OneLine(where + ": the plug-in raised: " + (what ? what : ""));
-        if (auto known = index_.find(message); known != index_.end()) {
-            ++messages_[known->second].second;
-            return;
-        }
-        *out_ << "vxhost: " << message << std::endl;
-        if (messages_.size() < MaxRemembered) {
-            index_.emplace(message, messages_.size());
-            messages_.emplace_back(std::move(message), 0);
-        }
+        lines_.Write(where + ": the plug-in raised: " + (what ? what : ""));
     } catch (...) {
-        // Nothing more can be said when the error stream itself fails, or memory runs out.
+        // Nothing more can be said when memory runs out.
     }
-}
-
-void CallbackErrors::ReportRepeats() noexcept {
-    try {
-        for (const auto& [message, repeats] : messages_)
-            if (repeats > 0) *out_ << "vxhost: " << message << " ... and " << repeats << " more times" << std::endl;
-    } catch (...) {
-    }
-    messages_.clear();
-    index_.clear();
 }
 
 }  // namespace VxHost

@@ -35,7 +35,8 @@ bool LogServer::Selects(const StartedCallback& s, const LogCandidate& c, const L
     return false;
 }
 
-std::int64_t LogServer::Report(double time, std::span<const LogCandidate> scene, std::size_t driven) {
+std::int64_t LogServer::Report(double time, std::span<const LogCandidate> scene, std::size_t driven,
+                              const std::function<bool()>& stopRequested) {
     if (started_.empty()) return 0;
     // The sets as they are when the report begins: a callback that stops or adds methods takes
     // effect at the next step.
@@ -52,6 +53,7 @@ std::int64_t LogServer::Report(double time, std::span<const LogCandidate> scene,
         if (std::none_of(startedRound_.begin(), startedRound_.end(),
                          [&](const StartedCallback& s) { return Selects(s, c, drivenInstance); }))
             continue;
+        if (stopRequested && stopRequested()) break;
         Vx::TLogInstanceIdInformation info{};
         info.Kind = c.kind;
         info.InstanceIndex = static_cast<std::int32_t>(i);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -32,7 +33,10 @@ public:
 
     // Reports the selected instances at simulated time; driven indexes the driven instance in scene
     // (or is scene.size() when nobody drives). Returns the reports made of kind-0 car instances.
-    std::int64_t Report(double time, std::span<const LogCandidate> scene, std::size_t driven);
+    // stopRequested (when given) is asked before each instance's report; once it says yes the report
+    // ends there, so that a scene of many instances does not hold a request to stop.
+    std::int64_t Report(double time, std::span<const LogCandidate> scene, std::size_t driven,
+                        const std::function<bool()>& stopRequested = {});
 
 private:
     struct StartedCallback {

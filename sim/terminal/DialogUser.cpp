@@ -9,7 +9,7 @@ namespace VxHost {
 namespace {
 
 std::string FormTitle(const Widgets::TForm& form) {
-    return "\"" + ShownValue(Platform::ToUtf8(form.Caption().empty() ? form.Name() : form.Caption())) + "\"";
+    return Quoted(Platform::ToUtf8(form.Caption().empty() ? form.Name() : form.Caption()));
 }
 
 // The first button below parent that matches, depth first.
@@ -39,7 +39,7 @@ void PressOk(Widgets::TForm& form) {
     ok->Click();
 }
 
-DialogUser::DialogUser(std::vector<DialogAnswer> answers, Widgets::IWindowSystem* person, std::ostream& notes)
+DialogUser::DialogUser(std::vector<DialogAnswer> answers, Widgets::IWindowSystem* person, RepeatedLines& notes)
     : answers_(std::move(answers)), person_(person), notes_(notes) {}
 
 void DialogUser::Give(const DialogAnswer& answer, Widgets::TForm& form) {
@@ -52,9 +52,7 @@ void DialogUser::Give(const DialogAnswer& answer, Widgets::TForm& form) {
         }
     } catch (const Widgets::EInputError& e) {
         // The scenario's answer does not fit this dialog; that is no fault of the plug-in.
-        notes_ << OneLine("vxhost: answer " + std::to_string(next_) + " cannot be given to the dialog " + FormTitle(form) +
-                          ": " + e.what())
-               << "\n";
+        notes_.Write("answer " + std::to_string(next_) + " cannot be given to the dialog " + FormTitle(form) + ": " + e.what());
     }
 }
 
@@ -69,9 +67,7 @@ void DialogUser::RunModal(Widgets::TForm& form) {
         return;
     }
     Widgets::UserInput::CloseBox(form);
-    notes_ << "vxhost: the dialog " << FormTitle(form)
-           << " had no scripted answer and there is no terminal to ask on: closed by its close box\n";
-    notes_.flush();
+    notes_.Write("the dialog " + FormTitle(form) + " had no scripted answer and there is no terminal to ask on: closed by its close box");
 }
 
 }  // namespace VxHost

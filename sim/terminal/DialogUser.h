@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <vector>
 
 #include "sim/files/Scenario.h"
+#include "sim/text/RepeatedLines.h"
 #include "widgets/WindowSystem.h"
 
 namespace VxHost {
@@ -15,8 +15,8 @@ namespace VxHost {
 class DialogUser final : public Widgets::IWindowSystem {
 public:
     // person: asked once the answers are used up (nullptr: nobody to ask). notes: where the host
-    // says what it did with a dialog nobody answered.
-    DialogUser(std::vector<DialogAnswer> answers, Widgets::IWindowSystem* person, std::ostream& notes);
+    // says what it did with a dialog nobody answered (a note that comes again is counted there).
+    DialogUser(std::vector<DialogAnswer> answers, Widgets::IWindowSystem* person, RepeatedLines& notes);
 
     void RunModal(Widgets::TForm& form) override;
 
@@ -28,7 +28,7 @@ private:
     std::vector<DialogAnswer> answers_;
     std::size_t next_ = 0;
     Widgets::IWindowSystem* person_;
-    std::ostream& notes_;
+    RepeatedLines& notes_;
 };
 
 // Presses the form's OK button: the button captioned "OK", else the one that gives mrOk, else the

@@ -78,4 +78,6 @@ std::string ShownValue(std::string_view text) {
     return shown.substr(0, HeadEnd(shown, ShownValueBytes)) + CutMark(text.size());
 }
 
+std::string Quoted(std::string_view text) { return "\"" + ShownValue(text) + "\""; }
+
 }  // namespace VxHost

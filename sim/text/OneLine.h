@@ -24,4 +24,7 @@ std::string OneLine(std::string_view text);
 // One quoted value: escaped as OneLine does, cut to ShownValueBytes at its end.
 std::string ShownValue(std::string_view text);
 
+// ShownValue between double quotes: "Main", the form every message quotes a name from input in.
+std::string Quoted(std::string_view text);
+
 }  // namespace VxHost

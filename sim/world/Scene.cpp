@@ -12,10 +12,9 @@ Scene::Scene(const Scenario& scenario) {
         roads_[name] = Vx::VxMake<SimRoad>(name, &def);
         RoadWaypoints& w = waypoints_[name];
         for (std::size_t i = 0; i < def.waypoints.size(); ++i)
-            w.byDistance.emplace_back(&def.waypoints[i], static_cast<std::int32_t>(i));
-        std::stable_sort(w.byDistance.begin(), w.byDistance.end(),
-                         [](const auto& a, const auto& b) { return a.first->distance < b.first->distance; });
-        for (const auto& [wp, index] : w.byDistance) w.objects.push_back(Vx::VxMake<SimWaypoint>(Platform::FromUtf8(wp->name)));
+            w.push_back(RoadWaypoint{&def.waypoints[i], static_cast<std::int32_t>(i), nullptr});
+        std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.def->distance < b.def->distance; });
+        for (RoadWaypoint& wp : w) wp.object = Vx::VxMake<SimWaypoint>(Platform::FromUtf8(wp.def->name));
     }
     instances_.resize(scenario.instances.size());
     candidates_.resize(scenario.instances.size());
@@ -62,12 +61,14 @@ void Scene::Resolve(Instance& in) {
 void Scene::FindPasses(std::size_t index, Instance& in) {
     const CarState& s = in.State();
     if (in.step > 0 && s.road && in.lastRoad == s.road) {
-        if (auto w = waypoints_.find(*s.road); w != waypoints_.end()) {
-            for (std::size_t k = 0; k < w->second.byDistance.size(); ++k) {
-                const auto& [def, wpIndex] = w->second.byDistance[k];
-                if (in.lastDistance < def->distance && def->distance <= s.distanceAlongRoad)
-                    passes_.push_back(Pass{w->second.objects[k].get(), def, wpIndex, index});
-            }
+        if (auto w = waypoints_.find(*s.road); w != waypoints_.end() && in.lastDistance < s.distanceAlongRoad) {
+            // The waypoints from just beyond the last distance up to the new one, found by halving.
+            auto beyond = [&](double distance) {
+                return std::upper_bound(w->second.begin(), w->second.end(), distance,
+                                        [](double d, const RoadWaypoint& wp) { return d < wp.def->distance; });
+            };
+            const auto first = beyond(in.lastDistance), last = beyond(s.distanceAlongRoad);
+            if (first != last) passes_.push_back(Pass{index, std::span<const RoadWaypoint>(first, last)});
         }
     }
     in.lastRoad = s.road;

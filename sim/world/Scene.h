@@ -20,12 +20,17 @@ namespace VxHost {
 
 class Scene {
 public:
-    // An instance passed a waypoint during the last Advance.
-    struct Pass {
-        Vx::IVxWaypoint* waypoint;
+    // A waypoint of a road, as the instances on the road meet it.
+    struct RoadWaypoint {
         const WaypointDef* def;
-        std::int32_t waypointIndex;  // in its road's list
+        std::int32_t index;  // in its road's list
+        Vx::VxPtr<SimWaypoint> object;
+    };
+    // The waypoints an instance passed during the last Advance, by distance: one entry however many
+    // it passed, so that a step's passes cost memory by instance, not by waypoint.
+    struct Pass {
         std::size_t instance;
+        std::span<const RoadWaypoint> waypoints;
     };
 
     explicit Scene(const Scenario& scenario);
@@ -57,10 +62,7 @@ private:
         double lastDistance = 0;
         CarState& State() { return car ? car->state : plainState; }
     };
-    struct RoadWaypoints {
-        std::vector<std::pair<const WaypointDef*, std::int32_t>> byDistance;
-        std::vector<Vx::VxPtr<SimWaypoint>> objects;  // in the order of byDistance
-    };
+    using RoadWaypoints = std::vector<RoadWaypoint>;  // by distance
 
     Vx::VxPtr<SimModel> Model(const std::optional<std::u16string>& name);
     Vx::VxPtr<SimRoad> Road(const std::optional<std::u16string>& name);

@@ -72,5 +72,31 @@ TEST(OutputBounds, EchoedValuesAreCutAndEscaped) {
     }
 }
 
+// An unknown light name is quoted as every other value is: its first bytes and the cut mark, in a
+// scenario's controls and in a replay line alike.
+TEST(OutputBounds, AnUnknownLightNameIsCut) {
+    const std::string light(100'000, 'L');
+    const std::string shown = "unknown light \"" + std::string(ShownValueBytes, 'L') + " ...[cut, 100000 bytes in all]\" (expected one of: ";
+    nlohmann::json withControls = SmallDrive();
+    withControls["instances"][0]["controls"] = {{{"time", 0}, {"lights", {"LowBeam", light}}}};
+    const nlohmann::json replayLine = {{"lightState", {light}}};
+    const struct {
+        const char* what;
+        std::string scenario, replay;
+    } cases[] = {{"in the controls of a scenario", withControls.dump(), ""},
+                 {"in a replay line", WithReplay("states.jsonl"), "{\"rpm\": 1000}\n" + replayLine.dump() + "\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.Write("drive.json", c.scenario);
+        if (!c.replay.empty()) folder.Write("states.jsonl", c.replay);
+        const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"});
+        EXPECT_EQ(run.exitCode, 2) << run.output.substr(0, 2000);
+        const std::string line = LineWith(run.output, shown);
+        EXPECT_NE(line, "") << run.output.substr(0, 2000);
+        EXPECT_LT(line.size(), 2 * ShownValueBytes + 200) << line;
+    }
+}
+
 }  // namespace
 }  // namespace E2e

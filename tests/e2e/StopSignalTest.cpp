@@ -1,6 +1,8 @@
 // vxhost asked to end from outside while it logs a long drive, by a second process sending the real
-// signal: the drive ends after its step, the summary is printed, the exit status is 128 + the
-// signal's number and the log file is whole. A second request ends vxhost at once.
+// signal: the drive ends after the call into the plug-in the signal came in, also within a step that
+// holds minutes of work, the summary is printed, the exit status is 128 + the signal's number and
+// the log file is whole. A second request ends vxhost at once. A standard output nobody reads is
+// said on standard error, not a death by SIGPIPE.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -11,7 +13,9 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +100,7 @@ TEST_P(EachStopSignal, EndsTheDriveInOrderWithItsSummaryAndAWholeLogFile) {
     const std::string bytes = TestHost::FileBytes(files[0]);
     EXPECT_TRUE(bytes.ends_with(Platform::LineBreak)) << "the last line is torn";
     const auto lines = ReadLines(files[0]);
-    // Every report of the steps that ran is a record: the step the signal came in was finished.
+    // Every report made is a record: the signal came between two calls into the plug-in.
     EXPECT_EQ(lines.size(), 1 + std::stoull(reports[1])) << output;
     for (std::size_t i = 1; i < lines.size(); ++i)
         ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << "line " << i + 1;
@@ -159,6 +163,113 @@ TEST_F(StopSignal, AFileSizeLimitFailsRecordsWithoutKillingVxhost) {
         << run.output;
     EXPECT_NE(run.output.find("Drive finished: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Exceptions from the plug-in: 0\n"), std::string::npos) << run.output;
+}
+
+// One step that holds minutes of work: a hundred events at one time, each starting logging a
+// thousand times (each start while logging ends the run and starts another). The signal, sent while
+// that step runs, ends the drive in order within seconds, not minutes.
+TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
+    nlohmann::json s = SmallDrive();
+    s["duration"] = 60;
+    nlohmann::json events = nlohmann::json::array({LogEntryEvent(0, 0, 1)});
+    const nlohmann::json start = LogEntryEvent(0.5, 0, 1)["entries"][0];
+    for (int e = 0; e < 99; ++e) events.push_back({{"time", 0.5}, {"entries", nlohmann::json::array()}});
+    for (int i = 0; i < 1000; ++i)
+        for (int e = 1; e <= 99; ++e) events[e]["entries"].push_back(start);
+    s["scenario"] = {{"name", "S"}, {"events", events}};
+    folder_.Write("drive.json", s.dump());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove_all(folder_.Path() / "data");
+        const pid_t pid = StartVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, Output());
+        ASSERT_GT(pid, 0);
+        // Into the heavy step: its starts of logging rewrite the metadata file again and again.
+        const auto log = folder_.Path() / "data" / "Log";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (siginfo_t ended{}; std::chrono::steady_clock::now() < until;) {
+            if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+            std::error_code ec;
+            std::uintmax_t bytes = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(log, ec))
+                if (entry.path().extension() == ".json") bytes += std::filesystem::file_size(entry.path(), ec);
+            if (bytes > 20000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(kill(pid, signal), 0);
+        const auto sent = std::chrono::steady_clock::now();
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) != pid && std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::chrono::steady_clock::now() - sent >= std::chrono::seconds(10)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "vxhost did not end within 10 s of the signal; the step holds minutes";
+        }
+        const std::string output = TestHost::FileBytes(Output());
+        ASSERT_TRUE(WIFEXITED(status)) << output.substr(0, 2000);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << output.substr(0, 2000);
+        EXPECT_NE(output.find("Drive stopped by signal " + std::to_string(signal) +
+                              ": 6 steps, 0.5 of 60 simulated seconds (the last step cut short)\n"),
+                  std::string::npos)
+            << output.substr(0, 2000);
+        const auto files = CsvFiles(log);
+        EXPECT_FALSE(files.empty()) << output.substr(0, 2000);
+        for (const auto& file : files) {
+            EXPECT_TRUE(TestHost::FileBytes(file).ends_with(Platform::LineBreak)) << file;
+            const auto lines = ReadLines(file);
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                ASSERT_EQ(TestHost::Fields(lines[i]).size(), VelomarkPluginMain::ColumnCount) << file << " line " << i + 1;
+        }
+    }
+}
+
+// Standard output that cannot be written: closed, or a pipe whose reader has gone before the
+// banner. vxhost is not killed by SIGPIPE: one line on standard error says what is lost, with exit
+// status 4; a drive is then not run.
+TEST_F(StopSignal, AStandardOutputThatCannotBeWrittenIsSaidNotADeathBySigpipe) {
+    folder_.Write("drive.json", LongLoggingDrive().dump());
+    const std::string notRun = "): the drive is not run\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool closed;  // else a pipe nobody reads
+        std::string line;
+    } cases[] = {
+        {"run, closed", {"run", "drive.json", "--data-folder", "data"}, true, "Bad file descriptor" + notRun},
+        {"run, a pipe nobody reads", {"run", "drive.json", "--data-folder", "data"}, false, "Broken pipe" + notRun},
+        {"info, a pipe nobody reads", {"info"}, false, "Broken pipe): the plug-in's description is lost\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_.Path() / "data");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        std::string program = VXHOST_PATH;
+        std::vector<std::string> words = c.arguments;
+        std::vector<char*> argv{program.data()};
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const std::string errors = (folder_.Path() / "errors.txt").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || chdir(folder_.Path().c_str()) != 0 || dup2(err, 2) < 0) _exit(127);
+            if (c.closed) close(1);
+            else if (dup2(ends[1], 1) < 0) _exit(127);
+            close(ends[1]);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        ASSERT_GT(pid, 0);
+        const int status = WaitForEnd(pid);
+        const std::string output = TestHost::FileBytes(errors);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+        EXPECT_EQ(WEXITSTATUS(status), 4) << output;
+        EXPECT_EQ(output, "vxhost: cannot write to standard output (" + c.line);
+        EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "data" / "Log")) << "the drive ran";
+    }
 }
 
 }  // namespace

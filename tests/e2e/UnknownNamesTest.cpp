@@ -72,5 +72,30 @@ TEST(UnknownNames, TheNamesThePlugInKnowsDrawNoWarning) {
     EXPECT_FALSE(CsvFiles(folder.Path() / "data" / "Log").empty()) << run.output;  // the names acted
 }
 
+// A typo that comes again is one warning and one count, however many places hold it: 20,000
+// waypoints of their own names with "* LOG START*", and one event holding the mistyped entry a
+// thousand times (the most an event may hold).
+TEST(UnknownNames, ATypoInManyPlacesIsOneWarningAndOneCount) {
+    nlohmann::json s = SmallDrive();
+    nlohmann::json waypoints = nlohmann::json::array();
+    for (int i = 0; i < 20000; ++i)
+        waypoints.push_back({{"name", "w" + std::to_string(i)}, {"distance", i * 0.04}, {"commands", {"* LOG START*"}}});
+    s["roads"][0]["waypoints"] = waypoints;
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 0; i < 1000; ++i) entries.push_back({{"name", "Velomark"}, {"data", {0, 1}}});
+    s["scenario"] = {{"name", "typos"}, {"events", {{{"time", 0.2}, {"name", "go"}, {"entries", entries}}}}};
+    TempFolder folder;
+    folder.Write("drive.json", s.dump());
+    const HostRun run = RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+    EXPECT_LT(run.output.size(), 3000u) << run.output.substr(0, 2000);
+    for (const std::string line : {
+             "vxhost: warning: waypoint \"w0\" of road \"Main\": no loaded plug-in registered the waypoint command "
+             "\"* LOG START*\" (did you mean \"* LOG START *\"?); it is ignored\n",
+             "vxhost: warning: no loaded plug-in registered the waypoint command \"* LOG START*\" ... and 19999 more times\n",
+             "vxhost: warning: no loaded plug-in writes entries named \"Velomark\" ... and 999 more times\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
 }  // namespace
 }  // namespace E2e

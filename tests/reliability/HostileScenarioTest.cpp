@@ -183,5 +183,116 @@ INSTANTIATE_TEST_SUITE_P(
                      "]}]}"}),
     [](const ::testing::TestParamInfo<LongScenario>& param) { return std::string(param.param.name); });
 
+// Scenarios beyond what a scenario may hold (docs/scenarios.md, "Limits") are refused before the
+// drive, on one line naming the place and the limit; at the limit they run.
+struct LimitCase {
+    const char* name;
+    std::function<void(nlohmann::json&)> fill;
+    std::string message;  // in the line; "" for a scenario at the limits, which runs
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+nlohmann::json Repeated(const nlohmann::json& item, std::size_t count) {
+    nlohmann::json items = nlohmann::json::array();
+    for (std::size_t i = 0; i < count; ++i) items.push_back(item);
+    return items;
+}
+
+void AddInstances(nlohmann::json& s, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) s["instances"].push_back({{"id", i + 1}, {"road", "Main"}});
+}
+
+void AddWaypoints(nlohmann::json& road, std::size_t count, std::size_t commands = 1) {
+    road["waypoints"] = Repeated({{"name", "w"}, {"distance", 500}, {"commands", Repeated("X", commands)}}, count);
+}
+
+nlohmann::json Events(std::size_t events, std::size_t entriesEach, std::size_t dataBytes = 2) {
+    const nlohmann::json entry = {{"name", "Other"}, {"data", Repeated(0, dataBytes)}};
+    return {{"name", "S"}, {"events", Repeated({{"time", 0.5}, {"entries", Repeated(entry, entriesEach)}}, events)}};
+}
+
+class ScenarioLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ScenarioLimits, BeyondOneTheScenarioIsRefusedBeforeTheDriveNamingIt) {
+    const LimitCase& c = GetParam();
+    nlohmann::json s = E2e::SmallDrive();
+    c.fill(s);
+    E2e::TempFolder folder;
+    folder.Write("drive.json", s.dump());
+    const E2e::HostRun run = E2e::RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"});
+    if (c.message.empty()) {
+        EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find("Drive finished: 11 steps"), std::string::npos) << run.output.substr(0, 2000);
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.output, "vxhost: drive.json: " + c.message + " (docs/scenarios.md, \"Limits\")\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "data")) << "the drive ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vxhost, ScenarioLimits,
+    ::testing::Values(
+        LimitCase{"Instances", [](nlohmann::json& s) { AddInstances(s, 100'001); },
+                  "instances: 100001 instances, more than the limit of 100000"},
+        LimitCase{"WaypointsOnAllRoads",
+                  [](nlohmann::json& s) {
+                      s["roads"].push_back(s["roads"][0]);
+                      s["roads"][1]["name"] = "Second";
+                      AddWaypoints(s["roads"][0], 50'000);
+                      AddWaypoints(s["roads"][1], 50'001);
+                  },
+                  "roads[1].waypoints: 100001 waypoints on all roads, more than the limit of 100000"},
+        LimitCase{"CommandsOnOneWaypoint", [](nlohmann::json& s) { AddWaypoints(s["roads"][0], 1, 101); },
+                  "roads[0].waypoints[0].commands: 101 commands on one waypoint, more than the limit of 100"},
+        LimitCase{"Events", [](nlohmann::json& s) { s["scenario"] = Events(100'001, 0); },
+                  "scenario.events: 100001 scenario events, more than the limit of 100000"},
+        LimitCase{"EntriesInOneEvent", [](nlohmann::json& s) { s["scenario"] = Events(1, 1'001); },
+                  "scenario.events[0].entries: 1001 entries in one event, more than the limit of 1000"},
+        LimitCase{"EntriesInAllEvents", [](nlohmann::json& s) { s["scenario"] = Events(101, 1'000); },
+                  "scenario.events[100].entries: 101000 entries in all events, more than the limit of 100000"},
+        LimitCase{"DataOfOneEntry", [](nlohmann::json& s) { s["scenario"] = Events(1, 1, 65'537); },
+                  "scenario.events[0].entries[0].data: 65537 bytes of data in one entry, more than the limit of 65536"},
+        LimitCase{"StateChanges",
+                  [](nlohmann::json& s) { s["scenario"] = {{"name", "S"}, {"states", Repeated({{"time", 0}, {"state", 1}}, 100'001)}}; },
+                  "scenario.states: 100001 state changes, more than the limit of 100000"},
+        LimitCase{"EachAtItsLimit",
+                  [](nlohmann::json& s) {
+                      AddInstances(s, 1000);
+                      AddWaypoints(s["roads"][0], 1000, 100);
+                      s["scenario"] = Events(100, 1'000);
+                      s["scenario"]["events"][0]["entries"][0]["data"] = Repeated(255, 65'536);
+                      s["scenario"]["states"] = Repeated({{"time", 0}, {"state", 1}}, 100'000);
+                  },
+                  ""}),
+    [](const ::testing::TestParamInfo<LimitCase>& param) { return std::string(param.param.name); });
+
+// A replay line beyond the limit is refused when it is checked, before it costs its length in
+// memory: here the drive's twelfth line is 4 GB of zeros with no line break, within an address space
+// of 512 MiB. A line of exactly the limit is read.
+TEST(HostileReplay, ALineBeyondTheLimitIsRefusedBeforeItCostsMemory) {
+#if defined(VXHOST_TEST_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    E2e::TempFolder folder;
+    nlohmann::json s = nlohmann::json::parse(WithReplay("states.jsonl"));
+    s["duration"] = 2;
+    folder.Write("drive.json", s.dump());
+    const std::string head = R"({"description": ")", tail = "\"}";
+    std::string lines = head + std::string(1'048'576 - head.size() - tail.size(), 'd') + tail + "\n";
+    for (int i = 0; i < 10; ++i) lines += "{\"rpm\": " + std::to_string(1000 + i) + "}\n";
+    const auto replay = folder.Write("states.jsonl", lines);
+    std::filesystem::resize_file(replay, std::uintmax_t{4} << 30);
+
+    const E2e::HostRun run =
+        E2e::RunVxhost(folder.Path(), {"run", "drive.json", "--data-folder", "data"}, "ulimit -v 524288 && ");
+    EXPECT_EQ(run.exitCode, 2) << run.output.substr(0, 2000);
+    EXPECT_NE(run.output.find("states.jsonl:12: a line of more than 1048576 bytes, the limit of one line"), std::string::npos)
+        << run.output.substr(0, 2000);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "data")) << "the drive ran";
+#endif
+}
+
 }  // namespace
 }  // namespace Reliability
