@@ -1,8 +1,10 @@
 """load(): log files, and folders of them at any depth, as one pandas DataFrame with the schema's
 types and the keys of a study: file, session, road, driver index, logging run, line, and each
 record's UTC and monotonic time from the metadata file."""
+import codecs
 import io
 import multiprocessing
+import os
 import pathlib
 import re
 import threading
@@ -14,14 +16,14 @@ import pandas as pd
 from . import metadata, schema
 from .check import Scanner
 from .echo import escaped
-from .reader import read_text
+from .reader import read_data, read_text
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
 # each record's instance is on.
 KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic"]
 # Log_<local time>_<road>_<driver index>_<session>_.csv: the road may hold "_", the index is digits.
 _NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
-_PARALLEL_SIZE = 8 << 20  # characters: from this size a file's lines are held to the schema in worker processes
+_PARALLEL_SIZE = 8 << 20  # bytes: from this size a file is read in parts, by worker processes and this one
 _WORKERS = 4
 
 
@@ -96,85 +98,107 @@ def _typed(frame):
     return frame
 
 
-# The text that worker processes hold to the schema: set just before they are forked, so they
-# share it with the reading process instead of receiving a copy.
-_SHARED_TEXT = None
+# The file's bytes that worker processes read their parts of: set just before they are forked,
+# so they share them with the reading process instead of receiving a copy.
+_SHARED_DATA = None
 
 
-def _sound_part(bounds):
-    """(None, the record line numbers) when every line in text[start:stop] is empty or a sound
-    record, else (the first other line's number, None)."""
+def _part_records(bounds):
+    """The records of the whole lines data[start:stop] as a frame, the line number of each counted
+    from the part's first line (1), and the part's number of lines; None when the part is not
+    UTF-8, holds a line that is neither empty nor a sound one-line record, or mixes line breaks
+    (a record holds no CR, so a stray one fails it)."""
     start, stop, crlf = bounds
-    text, record = _SHARED_TEXT, schema.RECORD.fullmatch
-    first = text.count("\n", 0, start) + 1
-    lines = text[start:stop].split("\n")
+    data = _SHARED_DATA[start:stop]
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+    record = schema.RECORD.fullmatch
+    lines = text.split("\n")
     lines.pop()  # each part ends with a line break
     numbers = []
-    for number, line in enumerate(lines, first):
+    for number, line in enumerate(lines, 1):
         if crlf:
+            if not line.endswith("\r"):
+                return None
             line = line[:-1]
         if line:
             if not record(line):
-                return number, None
+                return None
             numbers.append(number)
-    return None, np.asarray(numbers, dtype=np.int64)
-
-
-class _Soundness:
-    """Whether every line after the header is empty or a sound one-line record, found in worker
-    processes while the reading process parses the file; in this process for short files or where
-    forking is not safe (no fork, or other threads running)."""
-
-    def __init__(self, text, start, crlf):
-        global _SHARED_TEXT
-        self._pool = None
-        _SHARED_TEXT = text
-        try:
-            if len(text) < _PARALLEL_SIZE or threading.active_count() > 1 or \
-                    "fork" not in multiprocessing.get_all_start_methods():
-                self._parts = [_sound_part((start, len(text), crlf))]
-                return
-            cuts = [start]
-            for share in range(1, _WORKERS):
-                cut = text.find("\n", max(start, len(text) * share // _WORKERS)) + 1
-                if cut > cuts[-1]:
-                    cuts.append(cut)
-            cuts.append(len(text))
-            bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:]) if b > a]
-            self._pool = multiprocessing.get_context("fork").Pool(len(bounds))
-            self._pending = self._pool.map_async(_sound_part, bounds)
-        finally:
-            _SHARED_TEXT = None  # the workers hold their copy; this process needs it no more
-
-    def numbers(self):
-        """The record line numbers when every line is sound, else None."""
-        if self._pool is not None:
-            try:
-                self._parts = self._pending.get()
-            finally:
-                self._pool.terminate()
-                self._pool.join()
-        if any(bad is not None for bad, _ in self._parts):
-            return None
-        return np.concatenate([numbers for _, numbers in self._parts])
-
-
-def _one_line_records(text):
-    """The soundness check of a file whose records are each one line (no line break in a quoted
-    text), with a sound header, ending with a line break, one kind of line break throughout; None
-    when the file is not of that kind: it then goes through the line scanner."""
-    whole = text.text
-    if text.bom or not whole.endswith("\n"):
+    try:
+        frame = _parse(text, False, data) if numbers else None
+    except (ValueError, pd.errors.ParserError):
         return None
-    header_end = whole.find("\n")
-    line_count = whole.count("\n")
-    returns = whole.count("\r")
-    crlf = returns > 0
-    if crlf and (returns != line_count or whole.count("\r\n") != returns):
+    if numbers and len(frame) != len(numbers):
         return None
-    if whole[:header_end - crlf] != schema.HEADER:
+    return frame, np.asarray(numbers, dtype=np.int64), len(lines)
+
+
+def _joined(parts):
+    """One frame of the parts' frames in their order: each text column's categories made the same
+    in every part first, so that it stays one category column."""
+    frames = [frame for frame, _, _ in parts if frame is not None]
+    if len(frames) == 1:
+        return frames[0]
+    for name in schema.COLUMNS:
+        if _DTYPES[name] == "category":
+            categories = pd.api.types.union_categoricals([f[name] for f in frames], ignore_order=True).categories
+            for f in frames:
+                f[name] = f[name].cat.set_categories(categories)
+    return pd.concat(frames, ignore_index=True)
+
+
+def _one_line_records(data):
+    """(frame, record line numbers, line count) of a UTF-8 file without a byte order mark whose
+    records are each one line (no line break in a quoted text), with a sound header, ending with
+    a line break, one kind of line break throughout; None when the file is not of that kind: it
+    then goes through the line scanner. A long file is read in parts by worker processes and this
+    one at once; a short one, or where forking is not safe (no fork, or other threads running),
+    here alone."""
+    global _SHARED_DATA
+    header_end = data.find(b"\n")
+    if header_end < 0 or not data.endswith(b"\n") or data.startswith(codecs.BOM_UTF8):
         return None
-    return _Soundness(whole, header_end + 1, crlf), line_count
+    crlf = data[header_end - 1:header_end] == b"\r"
+    if data[:header_end - crlf] != schema.HEADER.encode("ascii"):
+        return None
+    cuts = [header_end + 1]
+    workers = min(_WORKERS, os.cpu_count() or 1)
+    parallel = len(data) >= _PARALLEL_SIZE and workers > 1 and threading.active_count() == 1 and \
+        "fork" in multiprocessing.get_all_start_methods()
+    if parallel:
+        for share in range(1, workers):
+            cut = data.find(b"\n", max(cuts[0], len(data) * share // workers)) + 1
+            if cut > cuts[-1] and cut < len(data):
+                cuts.append(cut)
+    cuts.append(len(data))
+    bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:])]
+    _SHARED_DATA = data
+    pool = None
+    try:
+        if len(bounds) > 1:
+            pool = multiprocessing.get_context("fork").Pool(len(bounds) - 1)
+            pending = pool.map_async(_part_records, bounds[1:])
+        parts = [_part_records(bounds[0])]
+        if pool is not None:
+            parts += pending.get()
+    finally:
+        _SHARED_DATA = None
+        if pool is not None:
+            pool.terminate()
+            pool.join()
+    if any(part is None for part in parts):
+        return None
+    numbers, first = [], 2
+    for _, part_numbers, line_count in parts:
+        numbers.append(part_numbers + (first - 1))
+        first += line_count
+    numbers = np.concatenate(numbers)
+    if not len(numbers):
+        return None
+    return _joined(parts), numbers, first - 1
 
 
 class _Runs:
@@ -216,19 +240,14 @@ def _fault_message(path, faults):
 def _records(path, errors, encoding, progress, starts):
     """The file's records as a frame with `run` and `line`, and a report of its runs, numbered by
     starts (the metadata's startLine values) when given."""
-    text = read_text(path, encoding)
-    quick = _one_line_records(text)
+    data = read_data(path)
+    quick = _one_line_records(data) if encoding is None or codecs.lookup(encoding).name == "utf-8" else None
     if quick is not None:
-        soundness, line_count = quick
-        try:
-            frame = _parse(text.text, True, text.data)
-        except (ValueError, pd.errors.ParserError):
-            frame = None
-        numbers = soundness.numbers()
-        if numbers is not None and frame is not None and len(frame) == len(numbers):
-            runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, starts)
-            frame["run"], frame["line"] = runs, numbers
-            return frame, _Runs(line_count, numbers, runs, time_falls)
+        frame, numbers, line_count = quick
+        runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, starts)
+        frame["run"], frame["line"] = runs, numbers
+        return frame, _Runs(line_count, numbers, runs, time_falls)
+    text = read_text(path, encoding, data)
     scanner = Scanner(path, encoding, progress, text=text, starts=starts)
     texts, numbers, runs = [], [], []
     for number, record, run in scanner.records():
