@@ -17,6 +17,7 @@ from . import metadata, schema
 from .check import Scanner
 from .echo import escaped
 from .reader import read_data, read_text
+from .runs import plans
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
 # each record's instance is on.
@@ -29,6 +30,12 @@ _WORKERS = 4
 
 class LogFormatError(ValueError):
     """A file holds lines that are not sound records; the message names the file and the lines."""
+
+
+class InterleavedRunsWarning(UserWarning):
+    """A file's metadata lists runs that logged into it at once: their records are interleaved,
+    and those that more than one of the runs may hold have no run (<NA>) and no utc or monotonic
+    time."""
 
 
 class MetadataWarning(UserWarning):
@@ -210,25 +217,40 @@ class _Runs:
 
     def __init__(self, line_count, numbers, runs, time_falls):
         self.lines, self.time_falls = line_count, time_falls
+        if isinstance(runs, pd.arrays.IntegerArray):  # runs that logged at once: the records of a known run
+            known = ~runs.isna()
+            numbers, runs = numbers[known], runs[known].to_numpy("int32")
         edges = np.flatnonzero(np.diff(runs)) + 1
         starts, ends = np.r_[0, edges], np.r_[edges, len(runs)] - 1
         self.runs = [self.Run(int(runs[s]), int(numbers[s]), int(numbers[e])) for s, e in zip(starts, ends)] \
             if len(runs) else []
 
 
-def _run_numbers(time, numbers, starts):
+def _run_numbers(time, numbers, plan):
     """Each record's run, and the lines where Time falls back inside a run: the runs by the
-    metadata's startLine values when given, else each from where Time falls back."""
+    metadata's runs when given (plan), else each from where Time falls back."""
     # Built to the records' length: np.r_[False, ...] would give a file of no records one phantom entry.
     falls = np.zeros(len(time), dtype=bool)
     falls[1:] = time[1:] < time[:-1]
-    if starts is None:
+    if plan is None:
         return falls.cumsum().astype("int32") + 1, []
-    runs = np.searchsorted(np.asarray(starts), numbers, side="right").astype("int32")
+    if plan.overlaps:  # runs that logged at once: record by record, as check does
+        plan.reset()
+        assigned = [plan.run_of(line, t) for line, t in zip(numbers.tolist(), time.tolist())]
+        return _run_column([run for run, _ in assigned]), [line for line, (_, fell) in zip(numbers.tolist(), assigned) if fell]
+    runs = np.searchsorted(np.asarray(plan.starts), numbers, side="right").astype("int32")
     same_run = np.zeros(len(runs), dtype=bool)
     same_run[1:] = runs[1:] == runs[:-1]
     inside = falls & same_run
     return runs, numbers[inside].tolist()
+
+
+def _run_column(runs):
+    """The runs of a file's records as int32, or as Int32 with <NA> for the records of runs that
+    logged at once that the file does not tell apart."""
+    if None in runs:
+        return pd.array(runs, dtype="Int32")
+    return np.asarray(runs, dtype="int32")
 
 
 def _fault_message(path, faults):
@@ -237,23 +259,30 @@ def _fault_message(path, faults):
             f"`velomark-log check` lists them")
 
 
-def _records(path, errors, encoding, progress, starts):
-    """The file's records as a frame with `run` and `line`, and a report of its runs, numbered by
-    starts (the metadata's startLine values) when given."""
+def _records(path, errors, encoding, progress, plan, other_plan):
+    """The file's records as a frame with `run` and `line`, a report of its runs, and the plan
+    that numbered them: plan (of the metadata's runs) when given, other_plan when plan finds Time
+    falling back inside a run and other_plan is given."""
     data = read_data(path)
     quick = _one_line_records(data) if encoding is None or codecs.lookup(encoding).name == "utf-8" else None
     if quick is not None:
         frame, numbers, line_count = quick
-        runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, starts)
+        runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, plan)
+        if time_falls and other_plan is not None:  # a run without a stop logged beside the next
+            plan = other_plan
+            runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, plan)
         frame["run"], frame["line"] = runs, numbers
-        return frame, _Runs(line_count, numbers, runs, time_falls)
+        return frame, _Runs(line_count, numbers, runs, time_falls), plan
     text = read_text(path, encoding, data)
-    scanner = Scanner(path, encoding, progress, text=text, starts=starts)
-    texts, numbers, runs = [], [], []
-    for number, record, run in scanner.records():
-        texts.append(record)
-        numbers.append(number)
-        runs.append(run)
+    for plan in (plan, other_plan):
+        scanner = Scanner(path, encoding, progress, text=text, plan=plan)
+        texts, numbers, runs = [], [], []
+        for number, record, run in scanner.records():
+            texts.append(record)
+            numbers.append(number)
+            runs.append(run)
+        if not scanner.report.time_falls or other_plan is None:
+            break
     faults = scanner.report.faults
     if faults:
         if errors == "raise":
@@ -265,9 +294,9 @@ def _records(path, errors, encoding, progress, starts):
         frame = _parse(text.text, True, text.data)
     else:
         frame = _parse("\n".join(texts) + "\n", skip_header=False)
-    frame["run"] = np.asarray(runs, dtype="int32")
+    frame["run"] = _run_column(runs)
     frame["line"] = np.asarray(numbers, dtype="int64")
-    return frame, scanner.report
+    return frame, scanner.report, plan
 
 
 def _times(frame, path, name, meta, invalid, report, problems):
@@ -284,11 +313,15 @@ def _times(frame, path, name, meta, invalid, report, problems):
             entries = dict(enumerate(meta.runs, 1))
     time = frame["Time"].to_numpy()
     if entries:
-        runs = pd.Series(frame["run"].to_numpy())
-        start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()}).to_numpy("int64")
+        unknown = frame["run"].isna().to_numpy()  # of runs that logged at once, not told which
+        runs = pd.Series(frame["run"].fillna(0).to_numpy("int32") if unknown.any() else frame["run"].to_numpy())
+        start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()} | {0: 0}).to_numpy("int64")
         offsets = pd.to_timedelta(time, unit="s").to_numpy().view("int64")
         frame["utc"] = pd.to_datetime(start_ns + offsets, utc=True)
         frame["monotonic"] = runs.map({run: float(e["monotonicStart"]) for run, e in entries.items()}).to_numpy() + time
+        if unknown.any():
+            frame.loc[unknown, "utc"] = pd.NaT
+            frame.loc[unknown, "monotonic"] = np.nan
     else:
         frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
         frame["monotonic"] = np.full(len(frame), np.nan)
@@ -353,7 +386,10 @@ def load(*paths, errors="raise", encoding=None, progress=False):
                 the session, road and driver index of the run that made the file (from its
                 metadata file, else from the file name)
     run         the logging run in its file, from 1, as `check` numbers them: by the metadata's
-                startLine values, else where Time falls back
+                startLine values, else where Time falls back. Where the metadata's runs
+                logged into the file at once, a record that more than one of them may hold has
+                no run: the column is then Int32 with <NA> for those records (and no utc or
+                monotonic), and an InterleavedRunsWarning names the file
     line        the record's line number in its file
     utc         the record's time in UTC (tz-aware): its run's startUtc + Time
     monotonic   seconds on the machine's monotonic clock: its run's monotonicStart + Time
@@ -369,7 +405,10 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     problems, frames, keys = [], [], []
     for path, name in _named_files(paths):
         meta, invalid = metadata.read(path)
-        frame, report = _records(path, errors, encoding, progress, metadata.starts(meta))
+        frame, report, plan = _records(path, errors, encoding, progress, *(plans(meta.runs) if meta else (None, None)))
+        for overlap in plan.overlaps if plan is not None else ():
+            if overlap.records:
+                warnings.warn(InterleavedRunsWarning(f"{escaped(name)}: {overlap.warning()}"), stacklevel=2)
         keys.append((name,) + _times(_typed(frame), path, name, meta, invalid, report, problems))
         frames.append(frame)
     if problems:
