@@ -33,7 +33,7 @@ def _overlaps(runs, unstopped):
     """The groups of runs that overlapped in time (a run that started before all the runs before it
     in its group had stopped; with unstopped, also one after a run that lists no stop), each with
     the reason of its first link."""
-    groups, current = [], None
+    groups, current, end, reason, without_stop = [], None, None, None, None
     for number, run in enumerate(runs, 1):
         start = _utc_seconds(run["startUtc"])
         stop = _utc_seconds(run["stopUtc"]) if "stopUtc" in run else None
