@@ -15,9 +15,9 @@ _READ_HERE = []
 _PART_RECORDS = frame_module._part_records
 
 
-def _recording_part(bounds):
+def _recording_part(bounds, data=None):
     _READ_HERE.append(bounds)
-    return _PART_RECORDS(bounds)
+    return _PART_RECORDS(bounds, data)
 
 
 def loaded(path, parts, errors="raise"):

@@ -110,13 +110,13 @@ def _typed(frame):
 _SHARED_DATA = None
 
 
-def _part_records(bounds):
-    """The records of the whole lines data[start:stop] as a frame, the line number of each counted
-    from the part's first line (1), and the part's number of lines; None when the part is not
-    UTF-8, holds a line that is neither empty nor a sound one-line record, or mixes line breaks
-    (a record holds no CR, so a stray one fails it)."""
+def _part_records(bounds, data=None):
+    """The records of the whole lines data[start:stop] (of the shared bytes in a worker) as a
+    frame, the line number of each counted from the part's first line (1), and the part's number
+    of lines; None when the part is not UTF-8, holds a line that is neither empty nor a sound
+    one-line record, or mixes line breaks (a record holds no CR, so a stray one fails it)."""
     start, stop, crlf = bounds
-    data = _SHARED_DATA[start:stop]
+    data = (_SHARED_DATA if data is None else data)[start:stop]
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError:
@@ -182,13 +182,13 @@ def _one_line_records(data):
                 cuts.append(cut)
     cuts.append(len(data))
     bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:])]
-    _SHARED_DATA = data
     pool = None
     try:
-        if len(bounds) > 1:
+        if len(bounds) > 1:  # no other thread runs: the shared bytes are this call's
+            _SHARED_DATA = data
             pool = multiprocessing.get_context("fork").Pool(len(bounds) - 1)
             pending = pool.map_async(_part_records, bounds[1:])
-        parts = [_part_records(bounds[0])]
+        parts = [_part_records(bounds[0], data)]
         if pool is not None:
             parts += pending.get()
     finally:
