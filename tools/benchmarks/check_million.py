@@ -4,10 +4,11 @@ file into pandas with every column's type given (the plain recipe of docs/analys
 the least a reader of the file pays. Rounds alternate the two; the result is the median of the
 per-round ratios check / read_csv, with their spread.
 
-    tools/benchmarks/check_million.py [--records N] [--rounds R] [--keep FILE]
+    tools/benchmarks/check_million.py [--records N] [--rounds R] [--keep FILE | --log FILE]
 
 The file is made from a drive's records (the demo's first lines), each with a Time of its own, in
-a temporary folder (or FILE), and removed afterwards unless --keep names it."""
+a temporary folder (or FILE), and removed afterwards unless --keep names it; --log reads a drive's
+own log instead (the heavy-traffic drive's, say), which is left as it is."""
 import argparse
 import json
 import os
@@ -67,10 +68,16 @@ def against_read_csv(name, command_of, doc):
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--keep", metavar="FILE")
+    parser.add_argument("--log", metavar="FILE", help="a log file to read as it is (a drive's), instead of the made one")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix=f"velomark-{name}-bench-")
-    log = pathlib.Path(args.keep or os.path.join(folder, "Log_million.csv"))
-    make_log(log, args.records)
+    if args.log:
+        log = pathlib.Path(args.log)
+        with open(log, "rb") as file:
+            args.records = sum(block.count(b"\n") for block in iter(lambda: file.read(1 << 20), b"")) - 1
+    else:
+        log = pathlib.Path(args.keep or os.path.join(folder, "Log_million.csv"))
+        make_log(log, args.records)
     side = command_of(log, args.records)
     read = [sys.executable, "-c", READ_CSV, str(schema.SCHEMA_PATH), str(log), str(args.records)]
     ratios, sides, reads = [], [], []
@@ -85,11 +92,11 @@ def against_read_csv(name, command_of, doc):
             ratios.append(c / r)
             print(f"round {round_number + 1}: {name} {c:.2f} s, read_csv {r:.2f} s, ratio {c / r:.3f}", flush=True)
     finally:
-        if not args.keep:
+        if not args.keep and not args.log:
             log.unlink()
-            os.rmdir(folder)
+        os.rmdir(folder)
     print(json.dumps({
-        "records": args.records,
+        "file": str(log) if args.log else "made", "records": args.records, "rounds": args.rounds,
         f"{name}_seconds_median": round(statistics.median(sides), 3),
         "read_csv_seconds_median": round(statistics.median(reads), 3),
         "ratio_median": round(statistics.median(ratios), 3),

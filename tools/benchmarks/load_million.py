@@ -4,10 +4,11 @@ into pandas with every column's type given (the plain recipe of docs/analysis.md
 process. Rounds alternate which goes first; the result is the median of the per-round ratios
 load / read_csv, with their spread.
 
-    tools/benchmarks/load_million.py [--records N] [--rounds R] [--keep FILE]
+    tools/benchmarks/load_million.py [--records N] [--rounds R] [--keep FILE | --log FILE]
 
 The file is check_million.py's (a drive's records, each with a Time of its own), in a temporary
-folder (or FILE), removed afterwards unless --keep names it."""
+folder (or FILE), removed afterwards unless --keep names it; or, with --log, a drive's own log
+(the heavy-traffic drive's, say), left as it is. load reads its metadata file too when it is there."""
 import pathlib
 import sys
 

@@ -10,9 +10,9 @@ into a replay file for the reference host.
 __version__ = "14.1.0"
 
 from .check import Report, check_file  # noqa: E402
-from .frame import KEYS, LogFormatError, MetadataWarning, load, log_files  # noqa: E402
+from .frame import KEYS, InterleavedRunsWarning, LogFormatError, MetadataWarning, load, log_files  # noqa: E402
 from .reader import Unreadable  # noqa: E402
 from .schema import COLUMNS, LIGHT_NAMES  # noqa: E402
 
-__all__ = ["COLUMNS", "KEYS", "LIGHT_NAMES", "LogFormatError", "MetadataWarning", "Report", "Unreadable",
-           "__version__", "check_file", "load", "log_files"]
+__all__ = ["COLUMNS", "KEYS", "InterleavedRunsWarning", "LIGHT_NAMES", "LogFormatError", "MetadataWarning", "Report",
+           "Unreadable", "__version__", "check_file", "load", "log_files"]

@@ -1,11 +1,11 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
-import bisect
 import pathlib
 
 from . import schema
 from .echo import shown
 from .reader import lines, read_text, split_fields
+from .runs import plans
 
 _FORMS = {
     "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",
@@ -36,6 +36,7 @@ class Report:
     def __init__(self, path):
         self.path, self.encoding = path, None
         self.lines = self.records = self.empty_lines = 0
+        self.unassigned = 0  # records of runs that logged at once, not told apart
         self.runs, self.instances, self.faults, self.warnings = [], {}, [], []
         self.time_falls = []  # lines where Time falls back inside a run the metadata lists
 
@@ -50,6 +51,8 @@ class Report:
                          f"{(r.last_time or 0) - (r.first_time or 0):.3g} s" for r in self.runs[:4])
         if len(self.runs) > 4:
             runs += "; ..."
+        if self.unassigned:
+            runs += f"; {self.unassigned} record{'s' if self.unassigned != 1 else ''} of runs that logged at once, not told apart"
         verdict = "ok" if self.ok else f"{len(self.faults)} fault{'s' if len(self.faults) != 1 else ''}"
         return (f"{self.path}: {verdict}: {self.records} records of {len(ids)} instance"
                 f"{'s' if len(ids) != 1 else ''}{f' (ID {shown})' if ids else ''}, {len(self.runs)} logging run"
@@ -137,13 +140,14 @@ def _header_fault(text, ending):
 
 class Scanner:
     """Reads one file and sorts its lines: report.faults collects what is wrong; records() yields
-    each sound record as (line number, text, run number)."""
+    each sound record as (line number, text, run number), the run None for a record of runs that
+    logged at once that its Time does not tell apart."""
 
-    def __init__(self, path, encoding=None, progress=False, text=None, starts=None):
-        """starts: the metadata's startLine of each run, which then numbers the runs; without
-        them a run begins where Time falls back."""
+    def __init__(self, path, encoding=None, progress=False, text=None, plan=None):
+        """plan: the runs of the metadata file (runs.RunPlan), which then number the runs; without
+        it a run begins where Time falls back."""
         self.report = Report(str(path))
-        self._starts = starts
+        self._plan = plan
         text = text or read_text(path, encoding)  # raises Unreadable
         self.report.encoding = text.encoding
         if text.bom:
@@ -154,14 +158,17 @@ class Scanner:
             self.report.warnings.append(Fault(text.text.count("\n", 0, nul) + 1, (
                 "a host text holds NUL (U+0000): load gives it, but readers that end a text at NUL "
                 "(C programs, some spreadsheet programs) cut it there")))
+        self.text = text
         self._lines = lines(str(path), text.text, progress)
 
     def _fault(self, line, message):
         self.report.faults.append(Fault(line, message))
 
     def records(self):
-        report, record, starts = self.report, schema.RECORD.fullmatch, self._starts
-        last_time, run, file_break = None, None, None
+        report, record, plan = self.report, schema.RECORD.fullmatch, self._plan
+        last_time, run, file_break, listed = None, None, None, {}
+        if plan is not None:
+            plan.reset()
         for line in self._lines:
             report.lines = line.number
             text = line.text
@@ -193,13 +200,25 @@ class Scanner:
             else:
                 time, _, ident, _ = text.split(",", 3)
             time = float(time)
-            number = bisect.bisect_right(starts, line.number) if starts else None
-            if run is None or (run.number != number if starts else time < last_time):
-                run = Run(number if starts else len(report.runs) + 1, line.number)
+            if plan is not None:
+                number, falls = plan.run_of(line.number, time)
+                if number is None:  # of one of the runs that logged at once, not told which
+                    report.records += 1
+                    report.unassigned += 1
+                    report.instances[ident] = None
+                    yield line.number, text, None
+                    continue
+                run = listed.get(number)
+                if run is None:
+                    run = listed[number] = Run(number, line.number)
+                    run.first_time = time
+                    report.runs.append(run)
+                elif falls:  # in every run its metadata lists that this line can be of
+                    report.time_falls.append(line.number)
+            elif run is None or time < last_time:
+                run = Run(len(report.runs) + 1, line.number)
                 run.first_time = time
                 report.runs.append(run)
-            elif time < last_time:  # inside a run its metadata lists
-                report.time_falls.append(line.number)
             last_time = run.last_time = time
             run.last_line = line.number
             run.records += 1
@@ -208,17 +227,31 @@ class Scanner:
             yield line.number, text, run.number
         if report.lines == 0:
             self._fault(1, "the file is empty: no header")
+        for overlap in plan.overlaps if plan is not None else ():
+            for number in overlap.numbers if overlap.records else ():
+                if number not in listed:  # a run none of whose records is told apart from the others'
+                    listed[number] = Run(number, plan.starts[number - 1])
+                    report.runs.append(listed[number])
+        report.runs.sort(key=lambda r: r.number)  # runs logging at once meet in any order
 
 
 def check_file(path, encoding=None, progress=False):
     """The report of one file, its metadata file included; raises Unreadable when it cannot be read.
-    A valid metadata file numbers the runs by its startLine values."""
+    A valid metadata file numbers the runs by its startLine values; where its runs overlapped in
+    time, a warning names them and says how their records were told apart."""
     from . import metadata
     meta, problems = metadata.read(path)
-    scanner = Scanner(path, encoding, progress, starts=metadata.starts(meta))
+    plan, other_plan = plans(meta.runs) if meta is not None else (None, None)
+    scanner = Scanner(path, encoding, progress, plan=plan)
     for _ in scanner.records():
         pass
+    if scanner.report.time_falls and other_plan is not None:  # a run without a stop logged beside the next
+        plan, scanner = other_plan, Scanner(path, encoding, progress, text=scanner.text, plan=other_plan)
+        for _ in scanner.records():
+            pass
     report = scanner.report
+    if plan is not None:
+        report.warnings += [Fault(o.first_line, o.warning()) for o in plan.overlaps if o.records]
     if meta is None and not problems:
         report.warnings.append(Fault(None, f"no metadata file {metadata.path_of(path).name}: its records have no UTC"))
     elif meta is not None:

@@ -1,8 +1,10 @@
 """load(): log files, and folders of them at any depth, as one pandas DataFrame with the schema's
 types and the keys of a study: file, session, road, driver index, logging run, line, and each
 record's UTC and monotonic time from the metadata file."""
+import codecs
 import io
 import multiprocessing
+import os
 import pathlib
 import re
 import threading
@@ -14,19 +16,26 @@ import pandas as pd
 from . import metadata, schema, steps
 from .check import Scanner
 from .echo import escaped
-from .reader import read_text
+from .reader import read_data, read_text
+from .runs import plans
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
 # each record's instance is on.
 KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic", "step", "stepTime"]
 # Log_<local time>_<road>_<driver index>_<session>_.csv: the road may hold "_", the index is digits.
 _NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
-_PARALLEL_SIZE = 8 << 20  # characters: from this size a file's lines are held to the schema in worker processes
+_PARALLEL_SIZE = 8 << 20  # bytes: from this size a file is read in parts, by worker processes and this one
 _WORKERS = 4
 
 
 class LogFormatError(ValueError):
     """A file holds lines that are not sound records; the message names the file and the lines."""
+
+
+class InterleavedRunsWarning(UserWarning):
+    """A file's metadata lists runs that logged into it at once: their records are interleaved,
+    and those that more than one of the runs may hold have no run (<NA>) and no utc or monotonic
+    time."""
 
 
 class MetadataWarning(UserWarning):
@@ -96,85 +105,107 @@ def _typed(frame):
     return frame
 
 
-# The text that worker processes hold to the schema: set just before they are forked, so they
-# share it with the reading process instead of receiving a copy.
-_SHARED_TEXT = None
+# The file's bytes that worker processes read their parts of: set just before they are forked,
+# so they share them with the reading process instead of receiving a copy.
+_SHARED_DATA = None
 
 
-def _sound_part(bounds):
-    """(None, the record line numbers) when every line in text[start:stop] is empty or a sound
-    record, else (the first other line's number, None)."""
+def _part_records(bounds, data=None):
+    """The records of the whole lines data[start:stop] (of the shared bytes in a worker) as a
+    frame, the line number of each counted from the part's first line (1), and the part's number
+    of lines; None when the part is not UTF-8, holds a line that is neither empty nor a sound
+    one-line record, or mixes line breaks (a record holds no CR, so a stray one fails it)."""
     start, stop, crlf = bounds
-    text, record = _SHARED_TEXT, schema.RECORD.fullmatch
-    first = text.count("\n", 0, start) + 1
-    lines = text[start:stop].split("\n")
+    data = (_SHARED_DATA if data is None else data)[start:stop]
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+    record = schema.RECORD.fullmatch
+    lines = text.split("\n")
     lines.pop()  # each part ends with a line break
     numbers = []
-    for number, line in enumerate(lines, first):
+    for number, line in enumerate(lines, 1):
         if crlf:
+            if not line.endswith("\r"):
+                return None
             line = line[:-1]
         if line:
             if not record(line):
-                return number, None
+                return None
             numbers.append(number)
-    return None, np.asarray(numbers, dtype=np.int64)
-
-
-class _Soundness:
-    """Whether every line after the header is empty or a sound one-line record, found in worker
-    processes while the reading process parses the file; in this process for short files or where
-    forking is not safe (no fork, or other threads running)."""
-
-    def __init__(self, text, start, crlf):
-        global _SHARED_TEXT
-        self._pool = None
-        _SHARED_TEXT = text
-        try:
-            if len(text) < _PARALLEL_SIZE or threading.active_count() > 1 or \
-                    "fork" not in multiprocessing.get_all_start_methods():
-                self._parts = [_sound_part((start, len(text), crlf))]
-                return
-            cuts = [start]
-            for share in range(1, _WORKERS):
-                cut = text.find("\n", max(start, len(text) * share // _WORKERS)) + 1
-                if cut > cuts[-1]:
-                    cuts.append(cut)
-            cuts.append(len(text))
-            bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:]) if b > a]
-            self._pool = multiprocessing.get_context("fork").Pool(len(bounds))
-            self._pending = self._pool.map_async(_sound_part, bounds)
-        finally:
-            _SHARED_TEXT = None  # the workers hold their copy; this process needs it no more
-
-    def numbers(self):
-        """The record line numbers when every line is sound, else None."""
-        if self._pool is not None:
-            try:
-                self._parts = self._pending.get()
-            finally:
-                self._pool.terminate()
-                self._pool.join()
-        if any(bad is not None for bad, _ in self._parts):
-            return None
-        return np.concatenate([numbers for _, numbers in self._parts])
-
-
-def _one_line_records(text):
-    """The soundness check of a file whose records are each one line (no line break in a quoted
-    text), with a sound header, ending with a line break, one kind of line break throughout; None
-    when the file is not of that kind: it then goes through the line scanner."""
-    whole = text.text
-    if text.bom or not whole.endswith("\n"):
+    try:
+        frame = _parse(text, False, data) if numbers else None
+    except (ValueError, pd.errors.ParserError):
         return None
-    header_end = whole.find("\n")
-    line_count = whole.count("\n")
-    returns = whole.count("\r")
-    crlf = returns > 0
-    if crlf and (returns != line_count or whole.count("\r\n") != returns):
+    if numbers and len(frame) != len(numbers):
         return None
-    if whole[:header_end - crlf] != schema.HEADER:
+    return frame, np.asarray(numbers, dtype=np.int64), len(lines)
+
+
+def _joined(parts):
+    """One frame of the parts' frames in their order: each text column's categories made the same
+    in every part first, so that it stays one category column."""
+    frames = [frame for frame, _, _ in parts if frame is not None]
+    if len(frames) == 1:
+        return frames[0]
+    for name in schema.COLUMNS:
+        if _DTYPES[name] == "category":
+            categories = pd.api.types.union_categoricals([f[name] for f in frames], ignore_order=True).categories
+            for f in frames:
+                f[name] = f[name].cat.set_categories(categories)
+    return pd.concat(frames, ignore_index=True)
+
+
+def _one_line_records(data):
+    """(frame, record line numbers, line count) of a UTF-8 file without a byte order mark whose
+    records are each one line (no line break in a quoted text), with a sound header, ending with
+    a line break, one kind of line break throughout; None when the file is not of that kind: it
+    then goes through the line scanner. A long file is read in parts by worker processes and this
+    one at once; a short one, or where forking is not safe (no fork, or other threads running),
+    here alone."""
+    global _SHARED_DATA
+    header_end = data.find(b"\n")
+    if header_end < 0 or not data.endswith(b"\n") or data.startswith(codecs.BOM_UTF8):
         return None
-    return _Soundness(whole, header_end + 1, crlf), line_count
+    crlf = data[header_end - 1:header_end] == b"\r"
+    if data[:header_end - crlf] != schema.HEADER.encode("ascii"):
+        return None
+    cuts = [header_end + 1]
+    workers = min(_WORKERS, os.cpu_count() or 1)
+    parallel = len(data) >= _PARALLEL_SIZE and workers > 1 and threading.active_count() == 1 and \
+        "fork" in multiprocessing.get_all_start_methods()
+    if parallel:
+        for share in range(1, workers):
+            cut = data.find(b"\n", max(cuts[0], len(data) * share // workers)) + 1
+            if cut > cuts[-1] and cut < len(data):
+                cuts.append(cut)
+    cuts.append(len(data))
+    bounds = [(a, b, crlf) for a, b in zip(cuts, cuts[1:])]
+    pool = None
+    try:
+        if len(bounds) > 1:  # no other thread runs: the shared bytes are this call's
+            _SHARED_DATA = data
+            pool = multiprocessing.get_context("fork").Pool(len(bounds) - 1)
+            pending = pool.map_async(_part_records, bounds[1:])
+        parts = [_part_records(bounds[0], data)]
+        if pool is not None:
+            parts += pending.get()
+    finally:
+        _SHARED_DATA = None
+        if pool is not None:
+            pool.terminate()
+            pool.join()
+    if any(part is None for part in parts):
+        return None
+    numbers, first = [], 2
+    for _, part_numbers, line_count in parts:
+        numbers.append(part_numbers + (first - 1))
+        first += line_count
+    numbers = np.concatenate(numbers)
+    if not len(numbers):
+        return None
+    return _joined(parts), numbers, first - 1
 
 
 class _Runs:
@@ -186,25 +217,40 @@ class _Runs:
 
     def __init__(self, line_count, numbers, runs, time_falls):
         self.lines, self.time_falls = line_count, time_falls
+        if isinstance(runs, pd.arrays.IntegerArray):  # runs that logged at once: the records of a known run
+            known = ~runs.isna()
+            numbers, runs = numbers[known], runs[known].to_numpy("int32")
         edges = np.flatnonzero(np.diff(runs)) + 1
         starts, ends = np.r_[0, edges], np.r_[edges, len(runs)] - 1
         self.runs = [self.Run(int(runs[s]), int(numbers[s]), int(numbers[e])) for s, e in zip(starts, ends)] \
             if len(runs) else []
 
 
-def _run_numbers(time, numbers, starts):
+def _run_numbers(time, numbers, plan):
     """Each record's run, and the lines where Time falls back inside a run: the runs by the
-    metadata's startLine values when given, else each from where Time falls back."""
+    metadata's runs when given (plan), else each from where Time falls back."""
     # Built to the records' length: np.r_[False, ...] would give a file of no records one phantom entry.
     falls = np.zeros(len(time), dtype=bool)
     falls[1:] = time[1:] < time[:-1]
-    if starts is None:
+    if plan is None:
         return falls.cumsum().astype("int32") + 1, []
-    runs = np.searchsorted(np.asarray(starts), numbers, side="right").astype("int32")
+    if plan.overlaps:  # runs that logged at once: record by record, as check does
+        plan.reset()
+        assigned = [plan.run_of(line, t) for line, t in zip(numbers.tolist(), time.tolist())]
+        return _run_column([run for run, _ in assigned]), [line for line, (_, fell) in zip(numbers.tolist(), assigned) if fell]
+    runs = np.searchsorted(np.asarray(plan.starts), numbers, side="right").astype("int32")
     same_run = np.zeros(len(runs), dtype=bool)
     same_run[1:] = runs[1:] == runs[:-1]
     inside = falls & same_run
     return runs, numbers[inside].tolist()
+
+
+def _run_column(runs):
+    """The runs of a file's records as int32, or as Int32 with <NA> for the records of runs that
+    logged at once that the file does not tell apart."""
+    if None in runs:
+        return pd.array(runs, dtype="Int32")
+    return np.asarray(runs, dtype="int32")
 
 
 def _fault_message(path, faults):
@@ -213,28 +259,30 @@ def _fault_message(path, faults):
             f"`velomark-log check` lists them")
 
 
-def _records(path, errors, encoding, progress, starts):
-    """The file's records as a frame with `run` and `line`, and a report of its runs, numbered by
-    starts (the metadata's startLine values) when given."""
-    text = read_text(path, encoding)
-    quick = _one_line_records(text)
+def _records(path, errors, encoding, progress, plan, other_plan):
+    """The file's records as a frame with `run` and `line`, a report of its runs, and the plan
+    that numbered them: plan (of the metadata's runs) when given, other_plan when plan finds Time
+    falling back inside a run and other_plan is given."""
+    data = read_data(path)
+    quick = _one_line_records(data) if encoding is None or codecs.lookup(encoding).name == "utf-8" else None
     if quick is not None:
-        soundness, line_count = quick
-        try:
-            frame = _parse(text.text, True, text.data)
-        except (ValueError, pd.errors.ParserError):
-            frame = None
-        numbers = soundness.numbers()
-        if numbers is not None and frame is not None and len(frame) == len(numbers):
-            runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, starts)
-            frame["run"], frame["line"] = runs, numbers
-            return frame, _Runs(line_count, numbers, runs, time_falls)
-    scanner = Scanner(path, encoding, progress, text=text, starts=starts)
-    texts, numbers, runs = [], [], []
-    for number, record, run in scanner.records():
-        texts.append(record)
-        numbers.append(number)
-        runs.append(run)
+        frame, numbers, line_count = quick
+        runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, plan)
+        if time_falls and other_plan is not None:  # a run without a stop logged beside the next
+            plan = other_plan
+            runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, plan)
+        frame["run"], frame["line"] = runs, numbers
+        return frame, _Runs(line_count, numbers, runs, time_falls), plan
+    text = read_text(path, encoding, data)
+    for plan in (plan, other_plan):
+        scanner = Scanner(path, encoding, progress, text=text, plan=plan)
+        texts, numbers, runs = [], [], []
+        for number, record, run in scanner.records():
+            texts.append(record)
+            numbers.append(number)
+            runs.append(run)
+        if not scanner.report.time_falls or other_plan is None:
+            break
     faults = scanner.report.faults
     if faults:
         if errors == "raise":
@@ -246,9 +294,9 @@ def _records(path, errors, encoding, progress, starts):
         frame = _parse(text.text, True, text.data)
     else:
         frame = _parse("\n".join(texts) + "\n", skip_header=False)
-    frame["run"] = np.asarray(runs, dtype="int32")
+    frame["run"] = _run_column(runs)
     frame["line"] = np.asarray(numbers, dtype="int64")
-    return frame, scanner.report
+    return frame, scanner.report, plan
 
 
 def _times(frame, path, name, meta, invalid, report, problems):
@@ -265,11 +313,15 @@ def _times(frame, path, name, meta, invalid, report, problems):
             entries = dict(enumerate(meta.runs, 1))
     time = frame["Time"].to_numpy()
     if entries:
-        runs = pd.Series(frame["run"].to_numpy())
-        start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()}).to_numpy("int64")
+        unknown = frame["run"].isna().to_numpy()  # of runs that logged at once, not told which
+        runs = pd.Series(frame["run"].fillna(0).to_numpy("int32") if unknown.any() else frame["run"].to_numpy())
+        start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()} | {0: 0}).to_numpy("int64")
         offsets = pd.to_timedelta(time, unit="s").to_numpy().view("int64")
         frame["utc"] = pd.to_datetime(start_ns + offsets, utc=True)
         frame["monotonic"] = runs.map({run: float(e["monotonicStart"]) for run, e in entries.items()}).to_numpy() + time
+        if unknown.any():
+            frame.loc[unknown, "utc"] = pd.NaT
+            frame.loc[unknown, "monotonic"] = np.nan
     else:
         frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
         frame["monotonic"] = np.full(len(frame), np.nan)
@@ -334,7 +386,10 @@ def load(*paths, errors="raise", encoding=None, progress=False):
                 the session, road and driver index of the run that made the file (from its
                 metadata file, else from the file name)
     run         the logging run in its file, from 1, as `check` numbers them: by the metadata's
-                startLine values, else where Time falls back
+                startLine values, else where Time falls back. Where the metadata's runs
+                logged into the file at once, a record that more than one of them may hold has
+                no run: the column is then Int32 with <NA> for those records (and no utc or
+                monotonic), and an InterleavedRunsWarning names the file
     line        the record's line number in its file
     utc         the record's time in UTC (tz-aware): its run's startUtc + Time
     monotonic   seconds on the machine's monotonic clock: its run's monotonicStart + Time
@@ -353,7 +408,10 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     problems, frames, keys = [], [], []
     for path, name in _named_files(paths):
         meta, invalid = metadata.read(path)
-        frame, report = _records(path, errors, encoding, progress, metadata.starts(meta))
+        frame, report, plan = _records(path, errors, encoding, progress, *(plans(meta.runs) if meta else (None, None)))
+        for overlap in plan.overlaps if plan is not None else ():
+            if overlap.records:
+                warnings.warn(InterleavedRunsWarning(f"{escaped(name)}: {overlap.warning()}"), stacklevel=2)
         keys.append((name,) + _times(_typed(frame), path, name, meta, invalid, report, problems))
         frames.append(frame)
     if problems:

@@ -26,10 +26,9 @@ class Text:
         self.text, self.encoding, self.data, self.bom = text, encoding, data, bom
 
 
-def read_text(path, encoding=None):
-    """Reads the file once: UTF-8 when every byte sequence is valid UTF-8 (plain ASCII included),
-    else the Windows code page 1252, else Latin-1, which reads any byte. A byte order mark names
-    its encoding, which is then used (and reported by `check`, since the plug-in writes none)."""
+def read_data(path):
+    """The file's bytes, read once; raises Unreadable when it cannot be read (missing, a folder,
+    no permission, not a regular file: a FIFO is never waited on)."""
     path = str(path)
     try:
         # Without blocking: a FIFO or device at a log's name must not hang the reader.
@@ -46,6 +45,15 @@ def read_text(path, encoding=None):
             data = file.read()
         except OSError as error:
             raise Unreadable(f"{path}: {error.strerror or error}") from None
+    return data
+
+
+def read_text(path, encoding=None, data=None):
+    """Reads the file once (or takes its bytes as data, when read already): UTF-8 when every byte sequence is valid UTF-8 (plain ASCII included),
+    else the Windows code page 1252, else Latin-1, which reads any byte. A byte order mark names
+    its encoding, which is then used (and reported by `check`, since the plug-in writes none)."""
+    data = read_data(path) if data is None else data
+    path = str(path)
     bom = next(((mark, codec, name) for mark, codec, name in _BOMS if data.startswith(mark)), None)
     if encoding is None and bom is not None:
         try:
