@@ -48,22 +48,35 @@ def _step_starts(run_starts, previous):
 
 def add_steps(frame):
     """Adds `step` (int32, from 1 within each file's logging run) and `stepTime` (the Time of the
-    step's first record) to a frame of `load`, in the file order of its records."""
+    step's first record) to a frame of `load`. A run's records are taken in their file order, also
+    where another run's records come between them (two programs logging into one file); a record
+    whose run is not known (<NA>) has neither (`step` is then Int32 with <NA>, `stepTime` NaN)."""
     count = len(frame)
-    if count == 0:
-        frame["step"] = pd.Series(dtype="int32")
-        frame["stepTime"] = pd.Series(dtype="float64")
-        return frame
-    files, runs = frame["file"].to_numpy(dtype=object), frame["run"].to_numpy()
-    run_starts = np.ones(count, dtype=bool)
-    run_starts[1:] = (runs[1:] != runs[:-1]) | (files[1:] != files[:-1])
-    ids = frame["ID"].to_numpy(dtype="float64", na_value=np.nan)
-    ids = np.where(np.isnan(ids), _NO_ID, np.nan_to_num(ids)).astype(np.int64)
-    begins = _step_starts(run_starts, _previous_of_same_instance(run_starts, ids))
-    number = np.cumsum(begins)
-    first_of_run = number[run_starts]
-    run = np.cumsum(run_starts) - 1
-    frame["step"] = (number - first_of_run[run] + 1).astype("int32")
-    time = frame["Time"].to_numpy()
-    frame["stepTime"] = time[np.flatnonzero(begins)][number - 1]
+    step = np.zeros(count, dtype=np.int64)
+    step_time = np.full(count, np.nan)
+    run_column = frame["run"] if count else pd.Series(dtype="int32")
+    known = ~run_column.isna().to_numpy()
+    if known.any():
+        files = pd.factorize(frame["file"])[0] if count else np.zeros(0, dtype=np.int64)
+        runs = run_column.to_numpy(dtype="int64", na_value=0)
+        # Each run's records together, in their file order; the steps found there, put back in place.
+        order = np.flatnonzero(known)
+        key = files[order] * (1 << 32) + runs[order]
+        if (key[1:] < key[:-1]).any():  # not each run's records together already
+            order = order[np.argsort(key, kind="stable")]
+        run_starts = np.ones(len(order), dtype=bool)
+        run_starts[1:] = (runs[order][1:] != runs[order][:-1]) | (files[order][1:] != files[order][:-1])
+        ids = frame["ID"].to_numpy(dtype="float64", na_value=np.nan)[order]
+        ids = np.where(np.isnan(ids), _NO_ID, np.nan_to_num(ids)).astype(np.int64)
+        begins = _step_starts(run_starts, _previous_of_same_instance(run_starts, ids))
+        number = np.cumsum(begins)
+        run = np.cumsum(run_starts) - 1
+        step[order] = number - number[run_starts][run] + 1
+        step_time[order] = frame["Time"].to_numpy()[order][np.flatnonzero(begins)][number - 1]
+    if known.all():
+        frame["step"] = step.astype("int32")
+    else:
+        frame["step"] = pd.array(np.where(known, step, 0), dtype="Int32")
+        frame.loc[~known, "step"] = pd.NA
+    frame["stepTime"] = step_time
     return frame
