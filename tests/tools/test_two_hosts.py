@@ -13,6 +13,7 @@ import warnings
 import pandas as pd
 
 import velomark_log
+from velomark_log.measures import summarize
 from logtool_support import (ROOT, ScratchTest, log_entry, log_lines, run_drive, run_tool,
                              vxhost, with_fields, write_lines)
 from velomark_log.runs import RunPlan
@@ -102,6 +103,10 @@ class InterleavedFileTest(ScratchTest):
                                      [None if run is None else starts[run] + datetime.timedelta(seconds=t)
                                       for run, (_, t) in zip(wanted, records)])
                     self.assertEqual(frame["monotonic"].isna().tolist(), [run is None for run in wanted])
+                    # The measures of each run are of its told records alone.
+                    table = summarize(frame)
+                    self.assertEqual(dict(zip(table["run"], table["records"])),
+                                     {run: wanted.count(run) for run in (1, 2) if wanted.count(run)})
 
     def test_a_record_no_listed_run_can_hold_is_a_fault(self):
         # Time 0.005 after both runs' records: below every run's Time so far, so a third run.

@@ -124,6 +124,9 @@ def summarize(frame, srr_cutoff=OPTIONS["srrCutoff"][0], srr_gap=OPTIONS["srrGap
         raise ValueError("the vehicle width, the reversal gap and the steering scale must be above 0")
     reversals.butterworth_lowpass(srr_cutoff, reversals.RESAMPLE_RATE)  # refuses a cut-off it cannot filter
     frame = frame.sort_values(["file", "line"], kind="stable")
+    # A record that two programs' runs may share has no run (load warns of it): it counts for neither.
+    if frame["run"].isna().any():
+        frame = frame[frame["run"].notna()]
     if "step" not in frame.columns:
         frame = steps.add_steps(frame.copy())
     ident = frame["ID"].astype("float64").fillna(np.inf)  # the instance without a model as one group
