@@ -2,10 +2,11 @@
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
 import bisect
 import pathlib
+import warnings
 
 from . import schema
 from .echo import shown
-from .reader import lines, read_text, split_fields
+from .reader import MixedEncoding, lines, mixed_note, read_text, split_fields
 
 _FORMS = {
     "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",
@@ -144,7 +145,12 @@ class Scanner:
         them a run begins where Time falls back."""
         self.report = Report(str(path))
         self._starts = starts
-        text = text or read_text(path, encoding)  # raises Unreadable
+        if text is None:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", MixedEncoding)  # a warning of the report instead
+                text = read_text(path, encoding)  # raises Unreadable
+        if text.mixed:
+            self.report.warnings.append(Fault(text.mixed[1], mixed_note(text.mixed[0])))
         self.report.encoding = text.encoding
         if text.bom:
             self._fault(1, f"the file is {text.bom} by its byte order mark, which the plug-in never writes "

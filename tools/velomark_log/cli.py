@@ -19,19 +19,60 @@ class _Parser(argparse.ArgumentParser):
         sys.exit(UNREADABLE)
 
 
+def _warn(line):
+    print(f"velomark-log: warning: {line}", file=sys.stderr)
+
+
 def _files(paths):
-    """The files named, a folder standing for its .csv files at any depth."""
-    from .frame import log_files
+    """The files named and a problem line for each: a folder stands for its logs at any depth
+    (a line names each folder or file in it that cannot be read, and a warning counts the .csv
+    files passed over as no logs); a file given by name that is no log has its line."""
+    from .discovery import not_a_log, walk
     for path in paths:
         path = pathlib.Path(path)
         if path.is_dir():
-            found = log_files(path)
-            if not found:
-                yield path, f"{escaped(path)}: no .csv files in this folder or below it"
-            for file in found:
+            found = walk(path)
+            for note in found.notes():
+                _warn(note)
+            for problem in found.problems():
+                yield path, problem
+            if not found.logs and not found.unreadable:
+                yield path, f"{escaped(path)}: no log files in this folder or below it"
+            for file in found.logs:
                 yield file, None
         else:
-            yield path, None
+            yield path, not_a_log(path)
+
+
+def reads_of(paths):
+    """The files a run over the paths reads (the logs, their metadata files, the schemas): what
+    its outputs must never be."""
+    from . import schema
+    from .discovery import named_logs
+    from .output import Reads
+    from .reader import Unreadable
+    reads = Reads(paths)
+    for name in ("velomark-log.schema.json", "velomark-log-metadata.schema.json"):
+        if schema.resource(name):
+            reads.add(schema.resource(name), f"the schema {name}, which this run reads")
+    try:
+        for file, _ in named_logs(paths):
+            reads.add_log(file)
+    except Unreadable:
+        pass  # the run ends with that line before it writes
+    return reads
+
+
+def refused(outputs, paths):
+    """The Reads of the paths, or None after one line when one of the outputs cannot be written."""
+    from .output import refusal
+    reads = reads_of(paths)
+    for out in outputs:
+        problem = refusal(out, reads)
+        if problem:
+            print(problem, file=sys.stderr)
+            return None
+    return reads
 
 
 def _check(args):
@@ -73,7 +114,7 @@ def _load(args, paths):
             warnings.simplefilter("always")
             frame = load(*paths, encoding=args.encoding, progress=True)
         for warning in caught:
-            print(f"velomark-log: warning: {warning.message}", file=sys.stderr)
+            _warn(warning.message)
         return frame, OK
     except (Unreadable, FileNotFoundError) as error:
         print(escaped(error), file=sys.stderr)
@@ -86,12 +127,17 @@ def _load(args, paths):
 def _summary(args):
     import pandas as pd
     from .measures import LIGHT_MEASURES, summarize
+    from .output import opened
+    reads = refused([args.csv], args.files) if args.csv else None
+    if args.csv and reads is None:
+        return UNREADABLE
     frame, status = _load(args, args.files)
     if frame is None:
         return status
     table = summarize(frame)
     if args.csv:
-        table.to_csv(args.csv, index=False, date_format="%Y-%m-%dT%H:%M:%S.%fZ")
+        with opened(args.csv, reads, newline="") as file:
+            table.to_csv(file, index=False, date_format="%Y-%m-%dT%H:%M:%S.%fZ")
         print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
         return OK
     lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
@@ -108,9 +154,14 @@ def _summary(args):
 def _package(args):
     from .package import write_package
     from .reader import Unreadable
+    from .output import Refused
     try:
-        path, count = write_package(args.folder, args.name)
-    except (Unreadable, FileNotFoundError, NotADirectoryError) as error:
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            path, count = write_package(args.folder, args.name)
+        for warning in caught:
+            _warn(warning.message)
+    except (Unreadable, Refused, FileNotFoundError, NotADirectoryError) as error:
         print(escaped(error), file=sys.stderr)
         return UNREADABLE
     print(f"{escaped(path)}: {count} log file{'s' if count != 1 else ''} described")
@@ -119,13 +170,16 @@ def _package(args):
 
 def _plot(args):
     from .plot import plot
+    reads = refused([args.output], args.files)
+    if reads is None:
+        return UNREADABLE
     frame, status = _load(args, args.files)
     if frame is None:
         return status
     if frame.empty:
         print(f"{' '.join(escaped(f) for f in args.files)}: no records to plot", file=sys.stderr)
         return FAULTS
-    figures = plot(frame, args.output)
+    figures = plot(frame, args.output, reads)
     runs = frame.groupby(["file", "run"]).ngroups
     files = frame["file"].nunique()
     print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
@@ -135,6 +189,9 @@ def _plot(args):
 
 def _to_replay(args):
     from .replay import NotReplayable, write_replay
+    reads = refused([args.output], [args.file])
+    if reads is None:
+        return UNREADABLE
     frame, status = _load(args, [args.file])
     if frame is None:
         return status
@@ -151,7 +208,7 @@ def _to_replay(args):
         print(f"{name}: note: {picked['run'].nunique()} logging runs; their records follow each other in "
               f"{args.output} (--run N takes one)", file=sys.stderr)
     try:
-        count = write_replay(picked, args.output)
+        count = write_replay(picked, args.output, reads)
     except NotReplayable as error:
         print(f"{name}: {error}", file=sys.stderr)
         return FAULTS
@@ -239,9 +296,17 @@ def main(argv=None):
         suffix = pathlib.Path(args.output).suffix.lower()
         if args.command == "plot" and suffix not in (".png", ".svg"):
             parser().error(f"plot: {args.output}: the picture must be .png or .svg")
+    from .output import Refused
     try:
         return args.handler(args)
     except KeyboardInterrupt:
         return 130
     except BrokenPipeError:
         return OK
+    except Refused as error:  # an output that could not be written whole; the earlier file stands
+        print(error, file=sys.stderr)
+        return UNREADABLE
+    except OSError as error:  # a file that could not be read or written, named by the error
+        where = f"{escaped(error.filename)}: " if error.filename else ""
+        print(f"velomark-log: {where}{error.strerror or error}", file=sys.stderr)
+        return UNREADABLE
