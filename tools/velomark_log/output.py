@@ -1,5 +1,6 @@
 """Writing the tool's outputs: every file a command writes goes through here. An output is refused
-when it is a file the run reads (a log, its metadata file, a schema), when a link stands at its
+when it is a file the run reads (a log, its metadata file, a schema) or any other log or a log's
+metadata file, when a link stands at its
 name, when its folder is missing or a folder stands at its name; it is written to a temporary file
 in its own folder and renamed into place only when whole, so that a failure (a bad value half way,
 Ctrl-C, a full disk) leaves the earlier file as it was and no temporary file behind."""
@@ -8,6 +9,7 @@ import os
 import pathlib
 import tempfile
 
+from . import discovery
 from .echo import escaped
 
 
@@ -78,6 +80,11 @@ def refusal(out, reads=None):
         what = reads.what(out)
         if what:
             return f"{name}: not written: it is {what}"
+    # A log or a log's metadata file that this run does not read is still no output's to replace.
+    if out.is_file() and discovery.is_log(out):
+        return f"{name}: not written: it is a log file"
+    if out.suffix.lower() == ".json" and out.with_suffix(".csv").is_file() and discovery.is_log(out.with_suffix(".csv")):
+        return f"{name}: not written: it is the metadata file of the log {escaped(out.with_suffix('.csv').name)}"
     return None
 
 
