@@ -6,14 +6,12 @@ Python traceback; where a refusal is due, the command exits non-zero with a line
 import json
 import os
 import re
-import pathlib
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from logtool_support import HOSTILE_DRIVE, TOOL, ScratchTest, run_drive
+from logtool_support import TOOL, HostileLogTest
 
 # The commands, each over the inputs and into the scratch folder's out/ (OUT); LOG is the case's log.
 COMMANDS = {
@@ -171,16 +169,7 @@ def _as_nobody():
     return None
 
 
-class HostileInputTest(ScratchTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
-        (cls.log,) = run_drive(HOSTILE_DRIVE, cls.drive_folder)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.drive_folder, ignore_errors=True)
-
+class HostileInputTest(HostileLogTest):
     def _study(self, name):
         """A fresh study folder holding the drive's log and metadata file, readable by every user."""
         study = self.folder / name.replace(" ", "-").replace(",", "") / "study"

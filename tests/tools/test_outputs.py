@@ -8,10 +8,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from logtool_support import HOSTILE_DRIVE, TOOL, ScratchTest, log_lines, run_drive, run_tool, write_lines
+from logtool_support import TOOL, HostileLogTest, log_lines, run_tool, write_lines
 
 # The commands that write one file, OUT standing for it, INPUT for the study folder, LOG for its log.
 WRITERS = {
@@ -32,16 +31,7 @@ def _temporaries(folder):
     return sorted(p.name for p in pathlib.Path(folder).iterdir() if ".tmp" in p.name)
 
 
-class OutputTest(ScratchTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
-        (cls.log,) = run_drive(HOSTILE_DRIVE, cls.drive_folder)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.drive_folder, ignore_errors=True)
-
+class OutputTest(HostileLogTest):
     def study(self, folder=None):
         """A study folder with the drive's log and metadata file and a second log (a copy without
         metadata); returns the folder, the log and the second log."""

@@ -25,10 +25,10 @@ def _reason(error):
     return str(error)
 
 
-def _begins_like_a_log(path):
-    """Whether the file's first bytes are the log's header, or the start of it (a header cut short,
-    an empty file), after a byte order mark or as UTF-16; or its first line is a record (a log
-    whose header is missing)."""
+def _begins_like_a_log(path, named):
+    """Whether the file's first bytes are the log's header, or the start of it (a header cut short;
+    when named, an empty file too), after a byte order mark or as UTF-16; or its first line is a
+    record (a log whose header is missing)."""
     try:
         with open(path, "rb") as file:
             head = file.read(_FIRST_LINE)
@@ -40,19 +40,21 @@ def _begins_like_a_log(path):
             break
     first = head.split(b"\n", 1)[0].rstrip(b"\r")
     plain = first.replace(b"\x00", b"")
-    return plain.startswith(b"Time,") or _HEADER.startswith(plain) or \
+    return plain.startswith(b"Time,") or (bool(plain) or named) and _HEADER.startswith(plain) or \
         bool(schema.RECORD.fullmatch(first.decode("latin-1")))
 
 
-def is_log(path):
+def is_log(path, named=False):
+    """Whether the file is a log: the plug-in's name or a log's first line. An empty file is one
+    only when named (given by name, or by the plug-in's name): in a folder it is passed over."""
     path = pathlib.Path(path)
-    return bool(NAME.fullmatch(path.name)) or _begins_like_a_log(path)
+    return bool(NAME.fullmatch(path.name)) or _begins_like_a_log(path, named)
 
 
 def not_a_log(path):
     """Why a file given by name is no log (one line), or None when it is one or may be one."""
     path = pathlib.Path(path)
-    if not path.is_file() or is_log(path):
+    if not path.is_file() or is_log(path, named=True):
         return None
     name = escaped(path)
     if path.suffix.lower() == ".json" and path.with_suffix(".csv").is_file():
