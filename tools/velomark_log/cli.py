@@ -48,18 +48,15 @@ def reads_of(paths):
     """The files a run over the paths reads (the logs, their metadata files, the schemas): what
     its outputs must never be."""
     from . import schema
-    from .discovery import named_logs
+    from .discovery import walk
     from .output import Reads
-    from .reader import Unreadable
     reads = Reads(paths)
     for name in ("velomark-log.schema.json", "velomark-log-metadata.schema.json"):
         if schema.resource(name):
             reads.add(schema.resource(name), f"the schema {name}, which this run reads")
-    try:
-        for file, _ in named_logs(paths):
+    for path in map(pathlib.Path, paths):
+        for file in walk(path).logs if path.is_dir() else [path]:
             reads.add_log(file)
-    except Unreadable:
-        pass  # the run ends with that line before it writes
     return reads
 
 
@@ -219,7 +216,8 @@ def _to_replay(args):
 def parser():
     top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0],
                   formatter_class=argparse.RawDescriptionHelpFormatter,
-                  epilog="Exit status: 0 all well, 1 faults in a file, 2 a file cannot be read or the arguments are wrong.")
+                  epilog="Exit status: 0 all well, 1 faults in a file, 2 a file or folder cannot be read, a file given "
+                         "is no log, an output is refused or could not be written whole, or the arguments are wrong.")
     top.add_argument("--version", action="version", version=f"velomark-log {__version__}")
     commands = top.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
@@ -286,7 +284,8 @@ def parser():
 
     for sub in (check, summary, plot, replay, report):
         sub.add_argument("--encoding", metavar="NAME",
-                         help="the files' text encoding (default: UTF-8 when valid, else code page 1252)")
+                         help="the files' text encoding (default: each file's from its bytes: UTF-8, UTF-8 with "
+                              "stray bytes read as code page 1252 and a warning, else code page 1252)")
     return top
 
 

@@ -334,7 +334,11 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     utc and monotonic are missing (NaT, NaN) for a file without a valid metadata file that agrees
     with it; a MetadataWarning names those files. The index is the record's number in the frame.
     errors="raise" (default) raises LogFormatError when a file holds a fault that `check` reports;
-    errors="skip" leaves those lines out with a warning."""
+    errors="skip" leaves those lines out with a warning. In a folder, the .csv files that are no
+    logs (neither the log's header nor the plug-in's file name) are passed over with a warning
+    that counts them; a folder or file that cannot be read, or a file given by name that is no
+    log, raises reader.Unreadable naming it. A file whose bytes are UTF-8 but for a few is read as
+    UTF-8 with those bytes as code page 1252, with a reader.MixedEncoding warning."""
     if errors not in ("raise", "skip"):
         raise ValueError("errors must be 'raise' or 'skip'")
     if not paths:
