@@ -217,3 +217,63 @@ class HostileInputTest(HostileLogTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MetadataShapeTest(HostileLogTest):
+    """check takes exactly the members a metadata file has and the causes' shapes, and refuses
+    every other shape with the reason."""
+
+    def test_the_causes_and_members_check_takes_and_refuses(self):
+        import velomark_log
+        from velomark_log import metadata
+        base = json.loads(self.log.with_suffix(".json").read_text(encoding="utf-8"))
+        log = self.folder / self.log.name
+        shutil.copy(self.log, log)
+        waypoint = {"kind": "waypointCommand", "text": "* LOG START *"}
+        taken = {
+            "no causes": {},
+            "a waypoint's start, the end of driving": {"startCause": waypoint, "stopCause": {"kind": "endOfDriving"}},
+            "a scenario event's start and stop": {"startCause": {"kind": "scenarioEvent", "text": ""},
+                                                  "stopCause": {"kind": "scenarioEvent", "text": "Velomark log"}},
+            "each stop without a text": {"stopCause": {"kind": "startWhileLogging"}},
+            "a start whose run never stopped": {"startCause": waypoint, "stopUtc": None},
+        }
+        refused = {
+            "a stop's kind as a start": ({"startCause": {"kind": "endOfDriving"}}, "startCause is not an object whose kind"),
+            "a text where none is": ({"stopCause": {"kind": "unload", "text": "x"}}, "has a text, which only"),
+            "no text where one is": ({"stopCause": {"kind": "waypointCommand"}}, "has no text"),
+            "a text that is no text": ({"startCause": {"kind": "scenarioEvent", "text": 3}}, "has no text"),
+            "a member more": ({"startCause": dict(waypoint, at=1)}, "startCause: unknown member 'at'"),
+            "a cause that is a text": ({"stopCause": "unload"}, "stopCause is not an object"),
+            "a stopCause without a stop": ({"stopCause": {"kind": "unload"}, "stopUtc": None},
+                                           "stopCause without stopUtc and stopTime"),
+            "a mistyped stopUTC": ({"stopUTC": "2027-01-02T10:00:00.000000Z"}, "unknown member 'stopUTC'"),
+            "a member more at the top": ({"top": {"notes": 1}}, "the object: unknown member 'notes'"),
+            "a member more in plugin": ({"plugin": {"build": 1}}, "plugin: unknown member 'build'"),
+            "an offset of 24 hours": ({"startLocal": "2027-01-02T10:00:00.000000+24:00"}, "is no offset from UTC"),
+        }
+        cases = [(name, change, None) for name, change in taken.items()] + \
+                [(name, change, reason) for name, (change, reason) in refused.items()]
+        for name, change, reason in cases:
+            with self.subTest(case=name):
+                data = json.loads(json.dumps(base))
+                run = data["runs"][0]
+                for key, value in change.items():
+                    if key == "top":
+                        data.update(value)
+                    elif key == "plugin":
+                        data["plugin"].update(value)
+                    elif value is None:
+                        run.pop("stopUtc"), run.pop("stopTime")
+                    else:
+                        run[key] = value
+                log.with_suffix(".json").write_text(json.dumps(data), encoding="utf-8")
+                meta, problems = metadata.read(log)
+                report = velomark_log.check_file(log)
+                if reason is None:
+                    self.assertEqual((problems, report.faults), ([], []))
+                    self.assertIsNotNone(meta)
+                else:
+                    self.assertIsNone(meta)
+                    self.assertTrue(any(reason in p for p in problems), problems)
+                    self.assertTrue(report.faults)
