@@ -129,7 +129,7 @@ class OutputTest(HostileLogTest):
         self.assertEqual(out.read_bytes(), EARLIER)
         self.assertEqual(_temporaries(self.folder), [])
 
-    def test_ctrl_c_while_writing_leaves_the_earlier_file(self):
+    def test_ctrl_c_or_a_stop_signal_while_writing_leaves_the_earlier_file(self):
         # A log long enough that its replay file takes a while to write: the drive's records again
         # and again, one logging run, no metadata.
         lines = log_lines(self.log)
@@ -143,18 +143,21 @@ class OutputTest(HostileLogTest):
                     file.write(f"{round_number + float(time_text):.6g},{rest}\n")
         out = self.folder / "one.jsonl"
         out.write_bytes(EARLIER)
-        process = subprocess.Popen([sys.executable, str(TOOL), "to-replay", str(log), "--id", "7", "-o", str(out)],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        deadline = time.monotonic() + 120
-        while not _temporaries(self.folder) and process.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.002)
-        self.assertTrue(_temporaries(self.folder), "the replay file was written before it could be interrupted")
-        process.send_signal(signal.SIGINT)
-        stdout, stderr = process.communicate(timeout=60)
-        self.assertEqual(process.returncode, 130, stdout + stderr)
-        self.assertNotIn("Traceback", stderr)
-        self.assertEqual(out.read_bytes(), EARLIER)
-        self.assertEqual(_temporaries(self.folder), [])
+        for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 128 + signal.SIGTERM)):
+            with self.subTest(signal=stop.name):
+                process = subprocess.Popen([sys.executable, str(TOOL), "to-replay", str(log), "--id", "7", "-o", str(out)],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                           text=True)
+                deadline = time.monotonic() + 120
+                while not _temporaries(self.folder) and process.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.002)
+                self.assertTrue(_temporaries(self.folder), "the replay file was written before it could be interrupted")
+                process.send_signal(stop)
+                stdout, stderr = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, status, stdout + stderr)
+                self.assertNotIn("Traceback", stderr)
+                self.assertEqual(out.read_bytes(), EARLIER)
+                self.assertEqual(_temporaries(self.folder), [])
 
     def test_a_full_disk_leaves_every_earlier_file(self):
         if os.geteuid() != 0 or not shutil.which("mount"):

@@ -7,7 +7,9 @@ Ctrl-C, a full disk) leaves the earlier file as it was and no temporary file beh
 import contextlib
 import os
 import pathlib
-import tempfile
+import secrets
+import signal
+import threading
 
 from . import discovery
 from .echo import escaped
@@ -97,6 +99,47 @@ def refuse(outs, reads=None):
 
 
 @contextlib.contextmanager
+def _signals_held():
+    """Ctrl-C (and a stop signal) held back for the block where the platform allows it; they
+    arrive when it ends."""
+    held = {signal.SIGINT, getattr(signal, "SIGTERM", signal.SIGINT)}
+    if not hasattr(signal, "pthread_sigmask") or threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
+def _stop_ends_in_order():
+    """While outputs are written, a stop signal (SIGTERM) ends the tool as Ctrl-C does, through the
+    cleanup (exit status 143); returns what puts the earlier handling back."""
+    if not hasattr(signal, "SIGTERM") or threading.current_thread() is not threading.main_thread():
+        return lambda: None
+
+    def stop(number, frame):
+        raise SystemExit(128 + number)
+
+    before = signal.signal(signal.SIGTERM, stop)
+    return lambda: signal.signal(signal.SIGTERM, before)
+
+
+def _create_temporary(out, pending):
+    """Creates a new empty file beside out and lists it in pending first, so that Ctrl-C at any
+    moment leaves no temporary file that the cleanup does not know of."""
+    while True:
+        temporary = str(out.parent / f".{out.name}.{secrets.token_hex(6)}.tmp{out.suffix}")
+        pending.append((out, temporary))
+        try:
+            os.close(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0), 0o600))
+            return
+        except FileExistsError:
+            pending.pop()  # another file's name: not ours to remove
+
+
+@contextlib.contextmanager
 def replacing_all(outs, reads=None):
     """Yields the paths of temporary files, one beside each output, with its suffix (writers that
     choose a format by the name keep it); when the block ends without an exception, renames each
@@ -106,11 +149,10 @@ def replacing_all(outs, reads=None):
     outs = [pathlib.Path(out) for out in outs]
     refuse(outs, reads)
     pending = []  # (output, its temporary file) not yet renamed
+    stop_signal = _stop_ends_in_order()
     try:
         for out in outs:
-            descriptor, temporary = tempfile.mkstemp(dir=out.parent, prefix=f".{out.name}.", suffix=f".tmp{out.suffix}")
-            os.close(descriptor)
-            pending.append((out, temporary))
+            _create_temporary(out, pending)
         yield [temporary for _, temporary in pending]
         for _, temporary in pending:
             with open(temporary, "rb+") as written:  # on the disk before it takes the output's name
@@ -125,9 +167,11 @@ def replacing_all(outs, reads=None):
                       pending[0][0] if pending else outs[0])
         raise Refused(f"{escaped(failed)}: not written: {error.strerror or error}") from None
     finally:
-        for _, temporary in pending:
-            with contextlib.suppress(OSError):
-                os.unlink(temporary)
+        with _signals_held():  # a second Ctrl-C must not cut the cleanup short
+            for _, temporary in pending:
+                with contextlib.suppress(OSError):
+                    os.unlink(temporary)
+            stop_signal()
 
 
 @contextlib.contextmanager
