@@ -120,6 +120,24 @@ def _folders_at_the_outputs(study, log):
     return log, "a folder stands at the output's name"
 
 
+def _name_of_no_utf8(study, log):
+    named = study / os.fsdecode(b"Log_20300101000000_R\xff_0__.csv")
+    log.rename(named)
+    log.with_suffix(".json").rename(named.with_suffix(".json"))
+    return named, "R\\udcff"  # as the tool escapes it
+
+
+def _lone_surrogate(study, log):
+    meta = log.with_suffix(".json")
+    meta.write_text(meta.read_text(encoding="utf-8").replace('"session": ""', '"session": "\\ud800"'), encoding="utf-8")
+    return log, meta.name
+
+
+def _fifo_in_folder(study, log):
+    os.mkfifo(study / "Log_20300101000000_fifo_0__.csv")
+    return study, "fifo_0__.csv: cannot be read (not a regular file)"
+
+
 def _missing_output_folder(study, log):
     return log, "OUT/none/"
 
@@ -151,6 +169,10 @@ CASES = {
     "a picture given by name": (_picture_by_name, READERS),
     "a stray Latin-1 byte": (_stray_byte, set()),
     "a summary's CSV in the study": (_summary_in_study, set()),
+    # Its metadata names the file before it was renamed; package cannot name it in JSON.
+    "a log whose name is no UTF-8": (_name_of_no_utf8, METADATA_FAULT | {"package"}),
+    "a lone surrogate in the session": (_lone_surrogate, METADATA_FAULT),
+    "a FIFO in a folder": (_fifo_in_folder, ALL - {"to-replay"}),
     "an output folder that does not exist": (_missing_output_folder, ALL - {"check", "summary", "package"}),
     "a folder at each output's name": (_folders_at_the_outputs, ALL - {"check", "summary"}),
 }

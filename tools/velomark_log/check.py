@@ -5,7 +5,7 @@ import pathlib
 import warnings
 
 from . import schema
-from .echo import shown
+from .echo import escaped, shown
 from .reader import MixedEncoding, lines, mixed_note, read_text, split_fields
 
 _FORMS = {
@@ -226,7 +226,7 @@ def check_file(path, encoding=None, progress=False):
         pass
     report = scanner.report
     if meta is None and not problems:
-        report.warnings.append(Fault(None, f"no metadata file {metadata.path_of(path).name}: its records have no UTC"))
+        report.warnings.append(Fault(None, f"no metadata file {escaped(metadata.path_of(path).name)}: its records have no UTC"))
     elif meta is not None:
         problems = metadata.run_problems(meta, pathlib.Path(path).name, report)
     report.faults += [Fault(None, f"metadata {problem}") for problem in problems]

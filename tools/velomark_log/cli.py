@@ -20,7 +20,7 @@ class _Parser(argparse.ArgumentParser):
 
 
 def _warn(line):
-    print(f"velomark-log: warning: {line}", file=sys.stderr)
+    print(f"velomark-log: warning: {escaped(line)}", file=sys.stderr)
 
 
 def _files(paths):
@@ -152,14 +152,16 @@ def _package(args):
     from .package import write_package
     from .reader import Unreadable
     from .output import Refused
-    try:
-        with warnings.catch_warnings(record=True) as caught:
-            warnings.simplefilter("always")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
             path, count = write_package(args.folder, args.name)
-        for warning in caught:
-            _warn(warning.message)
-    except (Unreadable, Refused, FileNotFoundError, NotADirectoryError) as error:
-        print(escaped(error), file=sys.stderr)
+        except (Unreadable, Refused, FileNotFoundError, NotADirectoryError) as error:
+            path = error
+    for warning in caught:
+        _warn(warning.message)
+    if isinstance(path, Exception):
+        print(escaped(path), file=sys.stderr)
         return UNREADABLE
     print(f"{escaped(path)}: {count} log file{'s' if count != 1 else ''} described")
     return OK

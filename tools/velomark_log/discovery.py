@@ -105,6 +105,7 @@ def walk(folder):
             try:
                 if not path.is_file():
                     os.stat(path)  # a dangling link or a link loop: its error names it
+                    found.unreadable.append((path, "not a regular file"))
                     continue
             except (OSError, RuntimeError) as error:
                 found.unreadable.append((path, _reason(error)))

@@ -10,7 +10,7 @@ import pathlib
 import re
 
 from . import schema
-from .echo import shown
+from .echo import escaped, shown
 
 MAX_SIZE = 16 << 20  # bytes: far more than any run list; a larger file is not read
 _UTC = re.compile(r"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{6}Z")
@@ -204,19 +204,29 @@ def _finite(text):
     return value
 
 
-def _depth(data):
-    """How deep the value nests (a scalar 0), counted without recursion."""
-    deepest, pending = 0, [(data, 1)]
+def _walk_problem(data):
+    """Why the value cannot be taken whole, found without recursion, or None: it nests deeper than
+    _MAX_DEPTH, or a text holds a lone surrogate (an escape such as \\ud800 that names no
+    character, which no UTF-8 output can hold)."""
+    pending = [(data, 1)]
     while pending:
         value, depth = pending.pop()
-        children = value.values() if isinstance(value, dict) else value if isinstance(value, list) else None
-        if children is None:
+        if isinstance(value, str):
+            try:
+                value.encode("utf-8")
+            except UnicodeEncodeError:
+                return f"the text {shown(value)} holds a lone surrogate, which is no character"
             continue
-        deepest = max(deepest, depth)
-        if deepest > _MAX_DEPTH:
-            return deepest
+        if isinstance(value, dict):
+            children = list(value.keys()) + list(value.values())
+        elif isinstance(value, list):
+            children = value
+        else:
+            continue
+        if depth > _MAX_DEPTH:
+            return f"nested more than {_MAX_DEPTH} deep, where a metadata file nests 4"
         pending += [(child, depth + 1) for child in children]
-    return deepest
+    return None
 
 
 def parse(data):
@@ -239,24 +249,25 @@ def read(csv_path):
     """(Metadata or None, problems): None with no problem when there is no metadata file; None
     with the problems when it is not valid or cannot be read."""
     path = path_of(csv_path)
+    name = escaped(path.name)
     try:
         if not path.exists() and not path.is_symlink():
             return None, []
         if not path.is_file():
             os.stat(path)  # a link loop or a dangling link: its error names it
-            return None, [f"{path.name} is not a regular file"]
+            return None, [f"{name} is not a regular file"]
         if path.stat().st_size > MAX_SIZE:
-            return None, [f"{path.name} is larger than {MAX_SIZE >> 20} MB"]
+            return None, [f"{name} is larger than {MAX_SIZE >> 20} MB"]
         data = path.read_bytes()
     except (OSError, RuntimeError) as error:
-        return None, [f"{path.name} cannot be read: {_reason(error)}"]
+        return None, [f"{name} cannot be read: {_reason(error)}"]
     try:
         data = parse(data)
     except ValueError as error:
-        return None, [f"{path.name} is not UTF-8 JSON: {shown(error, 120)}"]
-    depth = _depth(data)
-    if depth > _MAX_DEPTH:
-        return None, [f"{path.name}: nested more than {_MAX_DEPTH} deep, where a metadata file nests 4"]
+        return None, [f"{name} is not UTF-8 JSON: {shown(error, 120)}"]
+    problem = _walk_problem(data)
+    if problem:
+        return None, [f"{name}: {problem}"]
     problems = _schema_problems(data)
     if problems is None:
         problems = _shape_problems(data)
@@ -268,7 +279,7 @@ def read(csv_path):
         lines = [run["startLine"] for run in data["runs"]]
         if lines != sorted(lines):  # equal when a run wrote no line before the next began
             problems.append(f"the runs' startLine values {shown(lines)} fall")
-    return (None, [f"{path.name}: {p}" for p in problems]) if problems else (Metadata(path, data), [])
+    return (None, [f"{name}: {p}" for p in problems]) if problems else (Metadata(path, data), [])
 
 
 def starts(metadata):
@@ -280,7 +291,7 @@ def run_problems(metadata, csv_name, report):
     """Where the metadata disagrees with the file, whose runs the report numbers by the metadata's
     startLine values: its name, a run starting after the file's end, records before its first run,
     Time falling back inside one of its runs (a run it does not list)."""
-    name = metadata.path.name
+    name = escaped(metadata.path.name)
     problems = []
     if metadata.data["csv"] != csv_name:
         problems.append(f"{name}: csv names {shown(metadata.data['csv'])}, not this file")

@@ -183,9 +183,12 @@ def replacing(out, reads=None):
 
 @contextlib.contextmanager
 def opened(out, reads=None, mode="w", **options):
-    """A file object to write out through, as replacing() does; text in UTF-8 unless told."""
+    """A file object to write out through, as replacing() does; text in UTF-8 unless told. A
+    character UTF-8 cannot hold (a byte of a file name that is no UTF-8, which Python keeps as a
+    lone surrogate) is written as its escape, \\udcff: the output stays valid UTF-8."""
     if "b" not in mode:
         options.setdefault("encoding", "utf-8")
+        options.setdefault("errors", "backslashreplace")
     with replacing(out, reads) as temporary:
         with open(temporary, mode, **options) as file:
             yield file

@@ -62,7 +62,14 @@ def write_package(folder, name=None):
         raise Unreadable("; ".join(found.problems()))
     for note in found.notes():
         warnings.warn(note, stacklevel=2)
-    files = found.logs
+    files = []
+    for path in found.logs:
+        try:
+            path.relative_to(folder).as_posix().encode("utf-8")
+            files.append(path)
+        except UnicodeEncodeError:  # a byte of its name is no UTF-8, which JSON cannot name
+            warnings.warn(f"{escaped(path)}: left out: its name is not UTF-8, which datapackage.json cannot give",
+                          stacklevel=2)
     if not files:
         raise FileNotFoundError(f"{escaped(folder)}: no log files in this folder or below it")
     reads = output.Reads([schema.SCHEMA_PATH])
