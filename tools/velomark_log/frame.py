@@ -3,7 +3,6 @@ types and the keys of a study: file, session, road, driver index, logging run, l
 record's UTC and monotonic time from the metadata file."""
 import io
 import multiprocessing
-import pathlib
 import re
 import threading
 import warnings

@@ -1,9 +1,9 @@
 """Writing the tool's outputs: every file a command writes goes through here. An output is refused
-when it is a file the run reads (a log, its metadata file, a schema) or any other log or a log's
-metadata file, when a link stands at its
-name, when its folder is missing or a folder stands at its name; it is written to a temporary file
-in its own folder and renamed into place only when whole, so that a failure (a bad value half way,
-Ctrl-C, a full disk) leaves the earlier file as it was and no temporary file behind."""
+when it is a file the run reads (a log, its metadata file, a schema), another log or a log's
+metadata file, when a link, a folder or anything but a regular file stands at its name, or when its
+folder is missing. It is written to a temporary file in its own folder and renamed into place only
+when whole, so that a failure (a bad value half way, Ctrl-C, a stop signal, a full disk) leaves the
+earlier file as it was and no temporary file behind."""
 import contextlib
 import os
 import pathlib
@@ -192,11 +192,6 @@ def opened(out, reads=None, mode="w", **options):
     with replacing(out, reads) as temporary:
         with open(temporary, mode, **options) as file:
             yield file
-
-
-def write_bytes(out, data, reads=None):
-    with opened(out, reads, "wb") as file:
-        file.write(data)
 
 
 def write_text(out, text, reads=None):

@@ -90,5 +90,6 @@ def write_package(folder, name=None):
     out = folder / "datapackage.json"
     with output.replacing_all([folder / SCHEMA_NAME, out], reads) as (schema_copy, written):
         pathlib.Path(schema_copy).write_bytes(schema.SCHEMA_PATH.read_bytes())
-        pathlib.Path(written).write_text(json.dumps(descriptor, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
+        pathlib.Path(written).write_text(json.dumps(descriptor, indent=2, ensure_ascii=False) + "\n", encoding="utf-8",
+                                        errors="backslashreplace")  # a folder name that is no UTF-8
     return out, len(files)
