@@ -32,6 +32,19 @@ class ScratchTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
 
+class HostileLogTest(ScratchTest):
+    """A test case with the log of the hostile drive, run once for the class, as cls.log."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.drive_folder = pathlib.Path(tempfile.mkdtemp(prefix="velomark-log-drive-"))
+        (cls.log,) = run_drive(HOSTILE_DRIVE, cls.drive_folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.drive_folder, ignore_errors=True)
+
+
 def vxhost():
     path = os.environ.get("VXHOST")
     if not path:

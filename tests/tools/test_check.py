@@ -117,7 +117,7 @@ class CheckTest(HostileDriveLog):
     def test_exit_status_two_for_unreadable_files_and_bad_arguments(self):
         cases = [
             (["check", self.folder / "missing.csv"], "missing.csv: No such file or directory"),
-            (["check", self.folder], "no .csv files in this folder"),
+            (["check", self.folder], "no log files in this folder"),
             (["check"], "the following arguments are required: FILE"),
             (["check", self.log, "--max-faults", "many"], "invalid int value"),
             (["plot", self.log, "-o", self.folder / "out.jpg"], "must be .png or .svg"),

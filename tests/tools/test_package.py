@@ -75,7 +75,7 @@ class PackageTest(ScratchTest):
                          [None, "Infinity", "-Infinity", " Rue, Ève "])
 
     def test_a_folder_without_logs_or_no_folder(self):
-        for path, message in ((self.folder, "no .csv files in this folder or below it"),
+        for path, message in ((self.folder, "no log files in this folder or below it"),
                               (self.folder / "missing", "not a folder")):
             with self.subTest(path=path):
                 status, out, err = run_tool("package", path)

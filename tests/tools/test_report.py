@@ -319,7 +319,7 @@ class BadInputTest(ScratchTest):
             ("torn last line", [torn, sound], 1, [f"{torn}:{len(L)}: torn last line"], (len(L) - 2) + (len(L) - 1)),
             ("shifted record", [shifted], 1, [f"{shifted}:6: 59 fields expected, found 60"], len(L) - 2),
             ("unreadable and sound", [self.folder / "missing.csv", sound], 2, ["missing.csv: No such file"], len(L) - 1),
-            ("a folder without logs", [self.folder / "sub", sound], 2, ["no .csv files in this folder"], len(L) - 1),
+            ("a folder without logs", [self.folder / "sub", sound], 2, ["no log files in this folder"], len(L) - 1),
         ]
         for name, files, status, told, records in cases:
             with self.subTest(name):

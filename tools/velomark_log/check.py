@@ -1,10 +1,11 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
 import pathlib
+import warnings
 
 from . import schema
-from .echo import shown
-from .reader import lines, read_text, split_fields
+from .echo import escaped, shown
+from .reader import MixedEncoding, lines, mixed_note, read_text, split_fields
 from .runs import plans
 
 _FORMS = {
@@ -148,7 +149,12 @@ class Scanner:
         it a run begins where Time falls back."""
         self.report = Report(str(path))
         self._plan = plan
-        text = text or read_text(path, encoding)  # raises Unreadable
+        if text is None:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", MixedEncoding)  # a warning of the report instead
+                text = read_text(path, encoding)  # raises Unreadable
+        if text.mixed:
+            self.report.warnings.append(Fault(text.mixed[1], mixed_note(text.mixed[0])))
         self.report.encoding = text.encoding
         if text.bom:
             self._fault(1, f"the file is {text.bom} by its byte order mark, which the plug-in never writes "
@@ -253,7 +259,7 @@ def check_file(path, encoding=None, progress=False):
     if plan is not None:
         report.warnings += [Fault(o.first_line, o.warning()) for o in plan.overlaps if o.records]
     if meta is None and not problems:
-        report.warnings.append(Fault(None, f"no metadata file {metadata.path_of(path).name}: its records have no UTC"))
+        report.warnings.append(Fault(None, f"no metadata file {escaped(metadata.path_of(path).name)}: its records have no UTC"))
     elif meta is not None:
         problems = metadata.run_problems(meta, pathlib.Path(path).name, report)
     report.faults += [Fault(None, f"metadata {problem}") for problem in problems]

@@ -9,6 +9,13 @@ from . import __version__
 from .echo import escaped
 
 OK, FAULTS, UNREADABLE = 0, 1, 2
+# What every command does with the files it reads and writes (in --help and the man page).
+FILE_RULES = ("In a folder, the logs are the .csv files that carry the plug-in's file name or begin with the "
+              "log's header; a warning counts the others, which are passed over. A folder or file that cannot "
+              "be read is named, and the command exits 2. No command writes onto a file it reads, a log or a "
+              "log's metadata file, nor through a link at the output's name: each output is written to a "
+              "temporary file beside it and renamed into place when whole, so that a failure leaves the "
+              "earlier file.")
 
 
 class _Parser(argparse.ArgumentParser):
@@ -19,19 +26,57 @@ class _Parser(argparse.ArgumentParser):
         sys.exit(UNREADABLE)
 
 
+def _warn(line):
+    print(f"velomark-log: warning: {escaped(line)}", file=sys.stderr)
+
+
 def _files(paths):
-    """The files named, a folder standing for its .csv files at any depth."""
-    from .frame import log_files
+    """The files named and a problem line for each: a folder stands for its logs at any depth
+    (a line names each folder or file in it that cannot be read, and a warning counts the .csv
+    files passed over as no logs); a file given by name that is no log has its line."""
+    from .discovery import not_a_log, walk
     for path in paths:
         path = pathlib.Path(path)
         if path.is_dir():
-            found = log_files(path)
-            if not found:
-                yield path, f"{escaped(path)}: no .csv files in this folder or below it"
-            for file in found:
+            found = walk(path)
+            for note in found.notes():
+                _warn(note)
+            for problem in found.problems():
+                yield path, problem
+            if not found.logs and not found.unreadable:
+                yield path, f"{escaped(path)}: no log files in this folder or below it"
+            for file in found.logs:
                 yield file, None
         else:
-            yield path, None
+            yield path, not_a_log(path)
+
+
+def reads_of(paths):
+    """The files a run over the paths reads (the logs, their metadata files, the schemas): what
+    its outputs must never be."""
+    from . import schema
+    from .discovery import walk
+    from .output import Reads
+    reads = Reads(paths)
+    for name in ("velomark-log.schema.json", "velomark-log-metadata.schema.json"):
+        if schema.resource(name):
+            reads.add(schema.resource(name), f"the schema {name}, which this run reads")
+    for path in map(pathlib.Path, paths):
+        for file in walk(path).logs if path.is_dir() else [path]:
+            reads.add_log(file)
+    return reads
+
+
+def refused(outputs, paths):
+    """The Reads of the paths, or None after one line when one of the outputs cannot be written."""
+    from .output import refusal
+    reads = reads_of(paths)
+    for out in outputs:
+        problem = refusal(out, reads)
+        if problem:
+            print(problem, file=sys.stderr)
+            return None
+    return reads
 
 
 def _above_zero(below=None):
@@ -87,7 +132,7 @@ def _load(args, paths):
             warnings.simplefilter("always")
             frame = load(*paths, encoding=args.encoding, progress=True)
         for warning in caught:
-            print(f"velomark-log: warning: {warning.message}", file=sys.stderr)
+            _warn(warning.message)
         return frame, OK
     except (Unreadable, FileNotFoundError) as error:
         print(escaped(error), file=sys.stderr)
@@ -99,7 +144,11 @@ def _load(args, paths):
 
 def _summary(args):
     import pandas as pd
-    from .measures import LIGHT_MEASURES, summarize, write_csv
+    from .measures import LIGHT_MEASURES, schema_path_of, summarize, write_csv
+    outputs = [args.csv, schema_path_of(args.csv)] if args.csv else []
+    reads = refused(outputs, args.files) if outputs else None
+    if outputs and reads is None:
+        return UNREADABLE
     frame, status = _load(args, args.files)
     if frame is None:
         return status
@@ -108,7 +157,7 @@ def _summary(args):
     table = summarize(frame, srr_cutoff=args.srr_cutoff, srr_gap=args.srr_gap, steering_scale=args.steering_scale,
                       vehicle_width=args.vehicle_width)
     if args.csv:
-        schema_path = write_csv(table, args.csv, options)
+        schema_path = write_csv(table, args.csv, options, reads)
         print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
         print(f"{schema_path}: its Table Schema")
         return OK
@@ -126,10 +175,17 @@ def _summary(args):
 def _package(args):
     from .package import write_package
     from .reader import Unreadable
-    try:
-        path, count = write_package(args.folder, args.name)
-    except (Unreadable, FileNotFoundError, NotADirectoryError) as error:
-        print(escaped(error), file=sys.stderr)
+    from .output import Refused
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            path, count = write_package(args.folder, args.name)
+        except (Unreadable, Refused, FileNotFoundError, NotADirectoryError) as error:
+            path = error
+    for warning in caught:
+        _warn(warning.message)
+    if isinstance(path, Exception):
+        print(escaped(path), file=sys.stderr)
         return UNREADABLE
     print(f"{escaped(path)}: {count} log file{'s' if count != 1 else ''} described")
     return OK
@@ -137,13 +193,16 @@ def _package(args):
 
 def _plot(args):
     from .plot import plot
+    reads = refused([args.output], args.files)
+    if reads is None:
+        return UNREADABLE
     frame, status = _load(args, args.files)
     if frame is None:
         return status
     if frame.empty:
         print(f"{' '.join(escaped(f) for f in args.files)}: no records to plot", file=sys.stderr)
         return FAULTS
-    figures = plot(frame, args.output)
+    figures = plot(frame, args.output, reads)
     runs = frame.groupby(["file", "run"]).ngroups
     files = frame["file"].nunique()
     print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
@@ -153,6 +212,9 @@ def _plot(args):
 
 def _to_replay(args):
     from .replay import NotReplayable, write_replay
+    reads = refused([args.output], [args.file])
+    if reads is None:
+        return UNREADABLE
     frame, status = _load(args, [args.file])
     if frame is None:
         return status
@@ -169,7 +231,7 @@ def _to_replay(args):
         print(f"{name}: note: {picked['run'].nunique()} logging runs; their records follow each other in "
               f"{args.output} (--run N takes one)", file=sys.stderr)
     try:
-        count = write_replay(picked, args.output)
+        count = write_replay(picked, args.output, reads)
     except NotReplayable as error:
         print(f"{name}: {error}", file=sys.stderr)
         return FAULTS
@@ -180,9 +242,10 @@ def _to_replay(args):
 def parser():
     from .measures import OPTIONS
     from .reversals import RESAMPLE_RATE
-    top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0],
+    top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0] + "\n\n" + FILE_RULES,
                   formatter_class=argparse.RawDescriptionHelpFormatter,
-                  epilog="Exit status: 0 all well, 1 faults in a file, 2 a file cannot be read or the arguments are wrong.")
+                  epilog="Exit status: 0 all well, 1 faults in a file, 2 a file or folder cannot be read, a file given "
+                         "is no log, an output is refused or could not be written whole, or the arguments are wrong.")
     top.add_argument("--version", action="version", version=f"velomark-log {__version__}")
     commands = top.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
@@ -271,7 +334,8 @@ def parser():
 
     for sub in (check, summary, plot, replay, report):
         sub.add_argument("--encoding", metavar="NAME",
-                         help="the files' text encoding (default: UTF-8 when valid, else code page 1252)")
+                         help="the files' text encoding (default: each file's from its bytes: UTF-8, UTF-8 with "
+                              "stray bytes read as code page 1252 and a warning, else code page 1252)")
     return top
 
 
@@ -281,6 +345,7 @@ def main(argv=None):
         suffix = pathlib.Path(args.output).suffix.lower()
         if args.command == "plot" and suffix not in (".png", ".svg"):
             parser().error(f"plot: {args.output}: the picture must be .png or .svg")
+    from .output import Refused
     try:
         return args.handler(args)
     except KeyboardInterrupt:
@@ -293,4 +358,11 @@ def main(argv=None):
         if module not in (n.module for n in dependencies.NEEDED):
             raise
         print(f"velomark-log: {dependencies.missing(module)}", file=sys.stderr)
+        return UNREADABLE
+    except Refused as error:  # an output that could not be written whole; the earlier file stands
+        print(error, file=sys.stderr)
+        return UNREADABLE
+    except OSError as error:  # a file that could not be read or written, named by the error
+        where = f"{escaped(error.filename)}: " if error.filename else ""
+        print(f"velomark-log: {where}{error.strerror or error}", file=sys.stderr)
         return UNREADABLE

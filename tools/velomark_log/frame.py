@@ -5,7 +5,6 @@ import codecs
 import io
 import multiprocessing
 import os
-import pathlib
 import re
 import threading
 import warnings
@@ -13,7 +12,7 @@ import warnings
 import numpy as np
 import pandas as pd
 
-from . import metadata, schema, steps
+from . import discovery, metadata, schema, steps
 from .check import Scanner
 from .echo import escaped
 from .reader import read_data, read_text
@@ -350,29 +349,18 @@ def _with_keys(frames, keys):
 
 def log_files(folder):
     """The log files in a folder and every folder below it, in path order (within a folder, the
-    order of their start times)."""
-    folder = pathlib.Path(folder)
-    return sorted((p for p in folder.rglob("*.csv") if p.is_file()), key=lambda p: p.relative_to(folder).parts)
+    order of their start times); .csv files that are no logs are passed over."""
+    return discovery.walk(folder).logs
 
 
 def _named_files(paths):
-    """(path, name) for each log file the paths give, once each: a file by its name, a file found
-    in a folder by its path from that folder."""
-    seen = set()
-    for path in paths:
-        path = pathlib.Path(path)
-        if path.is_dir():
-            found = log_files(path)
-            if not found:
-                raise FileNotFoundError(f"{escaped(path)}: no .csv files in this folder or below it")
-            named = [(file, file.relative_to(path).as_posix()) for file in found]
-        else:
-            named = [(path, path.name)]
-        for file, name in named:
-            key = file.resolve()
-            if key not in seen:
-                seen.add(key)
-                yield file, name
+    """(path, key) for each log file the paths give, once each, the keys unique among them
+    (discovery.named_logs); a line for the .csv files passed over in a folder is a warning."""
+    notes = []
+    named = discovery.named_logs(paths, notes)
+    for note in notes:
+        warnings.warn(note, stacklevel=3)
+    return named
 
 
 def load(*paths, errors="raise", encoding=None, progress=False):
@@ -381,7 +369,10 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     bool, host texts string with <NA> for an empty Model, trailer or road, lightState a frozenset of
     light names), then the keys:
 
-    file        the file's name; for a file found in a folder, its path from that folder
+    file        the file's key, unique among the inputs: its name for a file given by name, its
+                path from the folder for a file found in a folder; when two files would share
+                a key (A/Log_X.csv and B/Log_X.csv given as the folders A and B), every file's
+                key is its path from the common parent of all the inputs (A/Log_X.csv, ...)
     session, startRoad, driverIndex
                 the session, road and driver index of the run that made the file (from its
                 metadata file, else from the file name)
@@ -400,7 +391,11 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     utc and monotonic are missing (NaT, NaN) for a file without a valid metadata file that agrees
     with it; a MetadataWarning names those files. The index is the record's number in the frame.
     errors="raise" (default) raises LogFormatError when a file holds a fault that `check` reports;
-    errors="skip" leaves those lines out with a warning."""
+    errors="skip" leaves those lines out with a warning. In a folder, the .csv files that are no
+    logs (neither the log's header nor the plug-in's file name) are passed over with a warning
+    that counts them; a folder or file that cannot be read, or a file given by name that is no
+    log, raises reader.Unreadable naming it. A file whose bytes are UTF-8 but for a few is read as
+    UTF-8 with those bytes as code page 1252, with a reader.MixedEncoding warning."""
     if errors not in ("raise", "skip"):
         raise ValueError("errors must be 'raise' or 'skip'")
     if not paths:

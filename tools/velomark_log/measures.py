@@ -6,7 +6,7 @@ import pathlib
 import numpy as np
 import pandas as pd
 
-from . import reversals, schema, steps
+from . import output, reversals, schema, steps
 
 BRAKE_THRESHOLD = 0.1  # pedal share (0 to 1) above which a brake from 0 counts as an application
 MOVING_SPEED = 0.5  # m/s: time headway is taken only above this speed
@@ -285,11 +285,18 @@ def table_schema(table, options):
             "options": dict(options)}
 
 
-def write_csv(table, path, options):
-    """The table as CSV at path and its Table Schema beside it (X.csv: X.schema.json); returns the
-    schema's path."""
+def schema_path_of(path):
+    """Where summary's Table Schema goes beside its CSV file: X.csv gives X.schema.json."""
     path = pathlib.Path(path)
-    table.to_csv(path, index=False, date_format=_DATE_FORMAT)
-    schema_path = path.with_name(path.stem + ".schema.json" if path.suffix.lower() == ".csv" else path.name + ".schema.json")
-    schema_path.write_text(json.dumps(table_schema(table, options), indent=2) + "\n", encoding="utf-8")
+    return path.with_name(path.stem + ".schema.json" if path.suffix.lower() == ".csv" else path.name + ".schema.json")
+
+
+def write_csv(table, path, options, reads=None):
+    """The table as CSV at path and its Table Schema beside it, both or neither (never onto a file
+    of reads, see output.py); returns the schema's path."""
+    schema_path = schema_path_of(path)
+    with output.replacing_all([path, schema_path], reads) as (csv_file, schema_file):
+        table.to_csv(csv_file, index=False, date_format=_DATE_FORMAT)
+        with open(schema_file, "w", encoding="utf-8", newline="\n") as file:
+            file.write(json.dumps(table_schema(table, options), indent=2) + "\n")
     return schema_path

@@ -4,11 +4,11 @@ link to its metadata file."""
 import json
 import pathlib
 import re
+import warnings
 
-from . import metadata, schema
+from . import discovery, metadata, output, schema
 from .echo import escaped
-from .frame import log_files
-from .reader import read_text
+from .reader import Unreadable, read_text
 
 SCHEMA_NAME = "velomark-log.schema.json"  # written beside datapackage.json; every resource names it
 _IANA = {"utf-8": "utf-8", "cp1252": "windows-1252", "latin-1": "iso-8859-1"}
@@ -50,14 +50,31 @@ def _resource(folder, path, taken):
 
 
 def write_package(folder, name=None):
-    """Writes folder/datapackage.json and the log's schema beside it; returns the descriptor's path
-    and how many log files it describes."""
+    """Writes folder/datapackage.json and the log's schema beside it, both or neither, never
+    through a link at their names nor onto a file the package describes; returns the descriptor's
+    path and how many log files it describes. A .csv file that is no log is passed over, with a
+    warning that counts them; a folder or file under it that cannot be read raises Unreadable."""
     folder = pathlib.Path(folder)
     if not folder.is_dir():
         raise NotADirectoryError(f"{escaped(folder)}: not a folder")
-    files = log_files(folder)
+    found = discovery.walk(folder)
+    if found.unreadable:
+        raise Unreadable("; ".join(found.problems()))
+    for note in found.notes():
+        warnings.warn(note, stacklevel=2)
+    files = []
+    for path in found.logs:
+        try:
+            path.relative_to(folder).as_posix().encode("utf-8")
+            files.append(path)
+        except UnicodeEncodeError:  # a byte of its name is no UTF-8, which JSON cannot name
+            warnings.warn(f"{escaped(path)}: left out: its name is not UTF-8, which datapackage.json cannot give",
+                          stacklevel=2)
     if not files:
-        raise FileNotFoundError(f"{escaped(folder)}: no .csv files in this folder or below it")
+        raise FileNotFoundError(f"{escaped(folder)}: no log files in this folder or below it")
+    reads = output.Reads([schema.SCHEMA_PATH])
+    for path in files:
+        reads.add_log(path)
     taken = set()
     resources = [_resource(folder, path, taken) for path in files]
     descriptor = {
@@ -70,7 +87,9 @@ def write_package(folder, name=None):
                         "on the monotonic clock (docs/csv-format.md)."),
         "resources": resources,
     }
-    (folder / SCHEMA_NAME).write_bytes(schema.SCHEMA_PATH.read_bytes())
     out = folder / "datapackage.json"
-    out.write_text(json.dumps(descriptor, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
+    with output.replacing_all([folder / SCHEMA_NAME, out], reads) as (schema_copy, written):
+        pathlib.Path(schema_copy).write_bytes(schema.SCHEMA_PATH.read_bytes())
+        pathlib.Path(written).write_text(json.dumps(descriptor, indent=2, ensure_ascii=False) + "\n", encoding="utf-8",
+                                        errors="backslashreplace")  # a folder name that is no UTF-8
     return out, len(files)

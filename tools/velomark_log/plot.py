@@ -12,7 +12,7 @@ import matplotlib.pyplot as plt  # noqa: E402  (the back end is chosen before py
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
-from . import schema  # noqa: E402
+from . import output, schema  # noqa: E402
 from .echo import escaped  # noqa: E402
 from .steps import add_steps  # noqa: E402
 
@@ -216,13 +216,16 @@ def figures(frame):
     return out
 
 
-def plot(frame, out):
+def plot(frame, out, reads=None):
     """Writes the figures of the frame to out (.png or .svg), the second and later ones to
-    OUT-2.png, OUT-3.png, ...; returns how many."""
+    OUT-2.png, OUT-3.png, ..., all or none (output.replacing_all; never onto a file of reads);
+    returns how many."""
     out = pathlib.Path(out)
     drawn = figures(frame)
-    for number, figure in enumerate(drawn, 1):
-        path = out if number == 1 else out.with_name(f"{out.stem}-{number}{out.suffix}")
-        figure.savefig(path, dpi=DPI)
-        plt.close(figure)
+    paths = [out if number == 1 else out.with_name(f"{out.stem}-{number}{out.suffix}")
+             for number in range(1, len(drawn) + 1)]
+    with output.replacing_all(paths, reads) as temporaries:
+        for figure, temporary in zip(drawn, temporaries):
+            figure.savefig(temporary, dpi=DPI, format=out.suffix[1:].lower())
+            plt.close(figure)
     return len(drawn)

@@ -4,7 +4,9 @@ import codecs
 import os
 import stat
 import sys
+import threading
 import time
+import warnings
 
 ENCODINGS = ("utf-8", "cp1252", "latin-1")
 
@@ -14,16 +16,66 @@ _BOMS = ((codecs.BOM_UTF32_LE, "utf-32-le", "UTF-32 little-endian"), (codecs.BOM
          (codecs.BOM_UTF16_LE, "utf-16-le", "UTF-16 little-endian"), (codecs.BOM_UTF16_BE, "utf-16-be", "UTF-16 big-endian"))
 
 
+# Each byte as code page 1252 reads it; the five bytes it leaves undefined as Latin-1 reads them.
+_CP1252 = [bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in range(256)]
+
+
+class MixedEncoding(UserWarning):
+    """A file is UTF-8 but for some bytes, which are read as code page 1252 characters."""
+
+
+class _StrayBytes:
+    """The error handler that reads a byte that is not UTF-8 as code page 1252, and counts them."""
+
+    _lock = threading.Lock()
+
+    def __init__(self):
+        self.count, self.first = 0, None
+
+    def __call__(self, error):
+        if self.first is None:
+            self.first = error.start
+        self.count += error.end - error.start
+        return "".join(_CP1252[b] for b in error.object[error.start:error.end]), error.end
+
+    def decode(self, data):
+        with self._lock:
+            _StrayBytes.current = self
+            return data.decode("utf-8", errors="velomark-stray-bytes")
+
+
+codecs.register_error("velomark-stray-bytes", lambda error: _StrayBytes.current(error))
+
+
+def _mixed(path, data):
+    """The text of bytes that are not all UTF-8: UTF-8 with its stray bytes read as code page 1252
+    when the bytes hold UTF-8's sequences of several bytes (one Latin-1 byte in a UTF-8 log must not
+    turn every other accent into two characters), else None (the file is another encoding)."""
+    strays = _StrayBytes()
+    text = strays.decode(data)
+    if len(text) == len(data):  # no sequence of several bytes read as one character: not UTF-8
+        return None
+    line = data.count(b"\n", 0, strays.first) + 1
+    warnings.warn(MixedEncoding(f"{path}:{line}: {mixed_note(strays.count)}"), stacklevel=3)
+    return Text(text, "utf-8", None, None, mixed=(strays.count, line))
+
+
+def mixed_note(count):
+    return (f"{count} byte{'s' if count != 1 else ''} not valid UTF-8 in a file otherwise UTF-8 (the first on "
+            "this line), read as code page 1252 characters and the rest as UTF-8")
+
+
 class Unreadable(Exception):
     """The file cannot be read at all (missing, a folder, no permission, not a regular file)."""
 
 
 class Text:
     """A whole file's text: `text`, the `encoding` it was read with, `data` (the bytes, kept when
-    they are the text's UTF-8 or ASCII form) and `bom`, the name of a byte order mark it began with."""
+    they are the text's UTF-8 or ASCII form), `bom`, the name of a byte order mark it began with,
+    and `mixed`, (count, first line) of the bytes read as code page 1252 in a file otherwise UTF-8."""
 
-    def __init__(self, text, encoding, data=None, bom=None):
-        self.text, self.encoding, self.data, self.bom = text, encoding, data, bom
+    def __init__(self, text, encoding, data=None, bom=None, mixed=None):
+        self.text, self.encoding, self.data, self.bom, self.mixed = text, encoding, data, bom, mixed
 
 
 def read_data(path):
@@ -49,9 +101,12 @@ def read_data(path):
 
 
 def read_text(path, encoding=None, data=None):
-    """Reads the file once (or takes its bytes as data, when read already): UTF-8 when every byte sequence is valid UTF-8 (plain ASCII included),
-    else the Windows code page 1252, else Latin-1, which reads any byte. A byte order mark names
-    its encoding, which is then used (and reported by `check`, since the plug-in writes none)."""
+    """Reads the file once (or takes its bytes as data, when read already): UTF-8 when every byte
+    sequence is valid UTF-8 (plain ASCII included); UTF-8 with its stray bytes read as code page
+    1252 when it holds UTF-8's sequences of several bytes and other bytes too (a MixedEncoding
+    warning says where); else the Windows code page 1252, else Latin-1, which reads any byte. A byte
+    order mark names its encoding, which is then used (and reported by `check`, since the plug-in
+    writes none)."""
     data = read_data(path) if data is None else data
     path = str(path)
     bom = next(((mark, codec, name) for mark, codec, name in _BOMS if data.startswith(mark)), None)
@@ -66,6 +121,9 @@ def read_text(path, encoding=None, data=None):
         except UnicodeDecodeError:
             if encoding:
                 raise Unreadable(f"{path}: not valid {encoding}") from None
+            mixed = _mixed(path, data) if name == "utf-8" else None
+            if mixed is not None:
+                return mixed
             continue
         except LookupError:
             raise Unreadable(f"{path}: no such encoding: {encoding}") from None

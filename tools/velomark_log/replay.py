@@ -5,7 +5,7 @@ import math
 
 import pandas as pd
 
-from . import schema
+from . import output, schema
 
 # Replay field -> the columns it takes, in order (three for a vector or rotation).
 _VECTORS = {
@@ -74,10 +74,11 @@ def replay_lines(frame):
         yield out
 
 
-def write_replay(frame, out):
-    """Writes the records of the frame (one instance) to the file out; returns how many."""
+def write_replay(frame, out, reads=None):
+    """Writes the records of the frame (one instance) to the file out, whole or not at all
+    (output.opened; never onto a file of reads); returns how many."""
     count = 0
-    with open(out, "w", encoding="utf-8", newline="\n") as file:
+    with output.opened(out, reads, newline="\n") as file:
         for line in replay_lines(frame):
             file.write(json.dumps(line, ensure_ascii=False, allow_nan=False) + "\n")
             count += 1

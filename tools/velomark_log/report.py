@@ -13,7 +13,7 @@ import warnings
 import numpy as np
 import pandas as pd
 
-from . import schema
+from . import output, schema
 from .echo import escaped
 
 # Points drawn in all the lines of one page. With the inlined plotly.js (some 8.7 MB) a page stays
@@ -321,7 +321,7 @@ def source(name, meta, frame):
             "entries": _entries(meta, frame)}
 
 
-def write_page(out, sources, frames, left_out):
+def write_page(out, sources, frames, left_out, reads=None):
     """Writes the page: frames hold each file's sound records (a frame of `load` each), sources
     what is told of them (source()), left_out what could not be used. Returns (runs drawn, points
     drawn, points in the lines)."""
@@ -375,7 +375,7 @@ def write_page(out, sources, frames, left_out):
 })();
 </script></body></html>""")
     text = "".join(parts)
-    pathlib.Path(out).write_text(text, encoding="utf-8")
+    output.write_text(out, text, reads)
     return len(runs), budget.drawn, budget.total
 
 
@@ -392,6 +392,9 @@ def _report(args):
         import plotly  # noqa: F401
     except ImportError:
         print(f"velomark-log: {dependencies.missing('plotly')}", file=sys.stderr)
+        return cli.UNREADABLE
+    reads = cli.refused([args.output], args.files)
+    if reads is None:
         return cli.UNREADABLE
     status, sources, frames, left_out, names = cli.OK, [], [], [], set()
     for path, problem in cli._files(args.files):
@@ -430,7 +433,7 @@ def _report(args):
     if not frames:
         print(f"{escaped(args.output)}: not written: no records to report", file=sys.stderr)
         return max(status, cli.FAULTS)
-    runs, drawn, total = write_page(args.output, sources, frames, left_out)
+    runs, drawn, total = write_page(args.output, sources, frames, left_out, reads)
     size = pathlib.Path(args.output).stat().st_size
     thinned = f", lines thinned to {drawn} of {total} points" if drawn < total else ""
     print(f"{escaped(args.output)}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file"
