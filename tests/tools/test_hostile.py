@@ -287,6 +287,8 @@ class MetadataShapeTest(HostileLogTest):
                         data["plugin"].update(value)
                     elif value is None:
                         run.pop("stopUtc"), run.pop("stopTime")
+                        if "stopCause" not in change:  # a run that never stopped has no stopCause either
+                            run.pop("stopCause", None)
                     else:
                         run[key] = value
                 log.with_suffix(".json").write_text(json.dumps(data), encoding="utf-8")

@@ -2,6 +2,7 @@
 import argparse
 import pathlib
 import sys
+import textwrap
 import warnings
 
 from . import __doc__ as package_doc
@@ -242,7 +243,7 @@ def _to_replay(args):
 def parser():
     from .measures import OPTIONS
     from .reversals import RESAMPLE_RATE
-    top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0] + "\n\n" + FILE_RULES,
+    top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0] + "\n\n" + textwrap.fill(FILE_RULES, 96),
                   formatter_class=argparse.RawDescriptionHelpFormatter,
                   epilog="Exit status: 0 all well, 1 faults in a file, 2 a file or folder cannot be read, a file given "
                          "is no log, an output is refused or could not be written whole, or the arguments are wrong.")

@@ -296,7 +296,9 @@ def write_csv(table, path, options, reads=None):
     of reads, see output.py); returns the schema's path."""
     schema_path = schema_path_of(path)
     with output.replacing_all([path, schema_path], reads) as (csv_file, schema_file):
-        table.to_csv(csv_file, index=False, date_format=_DATE_FORMAT)
-        with open(schema_file, "w", encoding="utf-8", newline="\n") as file:
+        # A file name that is no UTF-8 (kept by Python as lone surrogates) is written as its escapes.
+        with open(csv_file, "w", encoding="utf-8", errors="backslashreplace", newline="") as file:
+            table.to_csv(file, index=False, date_format=_DATE_FORMAT)
+        with open(schema_file, "w", encoding="utf-8", errors="backslashreplace", newline="\n") as file:
             file.write(json.dumps(table_schema(table, options), indent=2) + "\n")
     return schema_path

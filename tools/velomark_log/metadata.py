@@ -268,13 +268,9 @@ def read(csv_path):
     problem = _walk_problem(data)
     if problem:
         return None, [f"{name}: {problem}"]
-    problems = _schema_problems(data)
-    if problems is None:
-        problems = _shape_problems(data)
-    else:
-        # The schema holds the form; the rules it cannot say (real dates, the members' causes, the
-        # order of the runs' start lines) are held after it.
-        problems = problems or _shape_problems(data)
+    # The tool's own rules first, for their plain reasons; the published schema after them, so
+    # that nothing it refuses passes (without python3-jsonschema, the rules alone).
+    problems = _shape_problems(data) or _schema_problems(data) or []
     if not problems:
         lines = [run["startLine"] for run in data["runs"]]
         if lines != sorted(lines):  # equal when a run wrote no line before the next began
