@@ -25,7 +25,7 @@ COMMANDS = {
 }
 ALL = set(COMMANDS)
 READERS = ALL - {"package"}  # the commands that read the records of the files given
-METADATA_FAULT = {"check", "report"}  # the others go on without UTC, with a warning naming the file
+METADATA_FAULT = READERS  # summary, plot and to-replay go on without UTC, naming the file, and exit 1
 NOBODY = 65534
 
 

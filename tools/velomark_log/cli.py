@@ -124,9 +124,11 @@ def _check(args):
 
 
 def _load(args, paths):
-    """The files' frame, or an exit status after one line on standard error. Warnings (files
-    without metadata, lines left out) are printed as one line each."""
-    from .frame import LogFormatError, load
+    """(The files' frame, the exit status the command ends with), or (None, the status) after one
+    line on standard error. Warnings (files without metadata, lines left out) are printed as one
+    line each; a metadata file that is there but not valid makes the status FAULTS, as in check,
+    while the records are used without UTC."""
+    from .frame import LogFormatError, MetadataWarning, load
     from .reader import Unreadable
     try:
         with warnings.catch_warnings(record=True) as caught:
@@ -134,7 +136,8 @@ def _load(args, paths):
             frame = load(*paths, encoding=args.encoding, progress=True)
         for warning in caught:
             _warn(warning.message)
-        return frame, OK
+        faulty = any(isinstance(w.message, MetadataWarning) and w.message.faulty for w in caught)
+        return frame, FAULTS if faulty else OK
     except (Unreadable, FileNotFoundError) as error:
         print(escaped(error), file=sys.stderr)
         return None, UNREADABLE
@@ -161,7 +164,7 @@ def _summary(args):
         schema_path = write_csv(table, args.csv, options, reads)
         print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
         print(f"{schema_path}: its Table Schema")
-        return OK
+        return status
     lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
     shown = table.drop(columns=[c for c in LIGHT_MEASURES if c not in lights])
     shown["file"] = shown["file"].map(lambda f: escaped(f) if len(f) <= 40 else "..." + escaped(f)[-37:])
@@ -170,7 +173,7 @@ def _summary(args):
     with pd.option_context("display.max_columns", None, "display.width", 10_000, "display.max_rows", None,
                            "display.float_format", "{:.6g}".format):
         print(shown.to_string(index=False))
-    return OK
+    return status
 
 
 def _package(args):
@@ -208,7 +211,7 @@ def _plot(args):
     files = frame["file"].nunique()
     print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
           f"{f' in {figures} figures' if figures > 1 else ''}")
-    return OK
+    return status
 
 
 def _to_replay(args):
@@ -237,7 +240,7 @@ def _to_replay(args):
         print(f"{name}: {error}", file=sys.stderr)
         return FAULTS
     print(f"{args.output}: {count} replay lines of ID {args.id}")
-    return OK
+    return status
 
 
 def parser():
@@ -245,8 +248,10 @@ def parser():
     from .reversals import RESAMPLE_RATE
     top = _Parser(prog="velomark-log", description=package_doc.split("\n\n")[0] + "\n\n" + textwrap.fill(FILE_RULES, 96),
                   formatter_class=argparse.RawDescriptionHelpFormatter,
-                  epilog="Exit status: 0 all well, 1 faults in a file, 2 a file or folder cannot be read, a file given "
-                         "is no log, an output is refused or could not be written whole, or the arguments are wrong.")
+                  epilog="Exit status: 0 all well, 1 faults in a file (also a metadata file that is there but not valid: "
+                         "summary, plot and to-replay then use the records without UTC and say so), 2 a file or "
+                         "folder cannot be read, a file given is no log, an output is refused or could not be "
+                         "written whole, or the arguments are wrong.")
     top.add_argument("--version", action="version", version=f"velomark-log {__version__}")
     commands = top.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True

@@ -27,6 +27,9 @@ _PARALLEL_SIZE = 8 << 20  # bytes: from this size a file is read in parts, by wo
 _WORKERS = 4
 
 
+NO_METADATA = "no metadata file"
+
+
 class LogFormatError(ValueError):
     """A file holds lines that are not sound records; the message names the file and the lines."""
 
@@ -39,7 +42,12 @@ class InterleavedRunsWarning(UserWarning):
 
 class MetadataWarning(UserWarning):
     """A file's metadata file is missing, not valid, or disagrees with it: its records have no
-    utc and monotonic time."""
+    utc and monotonic time. `faulty` names the files whose metadata file is there but not valid or
+    disagrees (a fault that `check` reports); a missing one is none."""
+
+    def __init__(self, message, faulty=()):
+        super().__init__(message)
+        self.faulty = list(faulty)
 
 
 def _read_dtypes():
@@ -303,7 +311,7 @@ def _times(frame, path, name, meta, invalid, report, problems):
     why a file's records have no UTC."""
     entries = None
     if meta is None:
-        problems.append((name, invalid[0] if invalid else "no metadata file"))
+        problems.append((name, invalid[0] if invalid else NO_METADATA))
     else:
         disagreeing = metadata.run_problems(meta, path.name, report)
         if disagreeing:
@@ -412,6 +420,8 @@ def load(*paths, errors="raise", encoding=None, progress=False):
     if problems:
         listed = "; ".join(f"{escaped(name)} ({reason})" for name, reason in problems[:5])
         more = f"; and {len(problems) - 5} more" if len(problems) > 5 else ""
+        faulty = [name for name, reason in problems if reason != NO_METADATA]
         warnings.warn(MetadataWarning(f"no utc or monotonic time for the records of {len(problems)} "
-                                      f"file{'s' if len(problems) != 1 else ''}: {listed}{more}"), stacklevel=2)
+                                      f"file{'s' if len(problems) != 1 else ''}: {listed}{more}", faulty),
+                      stacklevel=2)
     return steps.add_steps(_with_keys(frames, keys))
