@@ -27,6 +27,7 @@ BAND_BINS = 1000          # stretches of time of a band
 OTHER_PATHS = 500         # paths drawn of the grey instances, at most
 LIGHT_INSTANCES = 6       # instances given rows of lights: the user's car first
 PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
+LABEL_CHAR_WIDTH = 7      # pixels of a character of an axis label, at most, in plotly's 12-pixel font
 # Without a known user's car the first instances get colours of their own (none the user's red),
 # the rest grey.
 PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#17becf", "#bcbd22"]
@@ -317,13 +318,19 @@ class _Figures:
                               marker=dict(symbol=symbol, size=9, color="white", line=dict(color="black", width=1.5)),
                               hovertemplate=f"%{{text}}: {what}<br>X %{{x:.2f}} m, Y %{{y:.2f}} m<extra></extra>"))
         path_title = "paths on the road plane (o start, □ end)" + (f"; {self.paths_note}" if self.paths_note else "")
-        path_layout = dict(height=520, margin=dict(l=60, r=20, t=40, b=50), hovermode="closest",
+        path_layout = dict(height=520, margin=dict(l=70, r=20, t=40, b=50), hovermode="closest",
                            title=dict(text=html.escape(path_title, quote=False), font=dict(size=14)),
-                           xaxis=dict(title="position X (m)"), yaxis=dict(title="position Y (m)", scaleanchor="x", scaleratio=1),
+                           xaxis=dict(title="position X (m)", automargin=False),
+                           yaxis=dict(title="position Y (m)", scaleanchor="x", scaleratio=1, automargin=False),
                            legend=dict(orientation="h"), plot_bgcolor="#fafafa")
-        charts.update_layout(height=sum(heights) + 90 * len(_PANELS) + 90, hovermode="closest",
-                             margin=dict(l=70, r=20, t=40, b=50), legend=dict(orientation="h", y=1.04),
+        # Margins wide enough for the lights' names: plotly would otherwise widen them itself once
+        # drawn and draw the whole chart again (automargin), which doubles its drawing time.
+        left = max(70, 16 + int(LABEL_CHAR_WIDTH * max((len(html.unescape(r[2])) for r in light_rows), default=0)))
+        charts.update_layout(height=sum(heights) + 90 * len(_PANELS) + 110, hovermode="closest",
+                             margin=dict(l=left, r=20, t=40, b=70), legend=dict(orientation="h", y=1.04),
                              plot_bgcolor="#fafafa")
+        charts.update_xaxes(automargin=False)
+        charts.update_yaxes(automargin=False)
         for row, (column, _, axis) in enumerate(_PANELS, 1):
             charts.update_yaxes(title_text=axis or schema.FIELD[column]["unit"], row=row, col=1)
         charts.update_yaxes(type="category", categoryorder="array",
