@@ -3,8 +3,9 @@
 #   scripts/setup.sh            the Linux build, its tests and benchmarks, the log tool
 #                               (tools/velomark-log: Debian's Python 3 with pandas and matplotlib,
 #                               jsonschema for the metadata schema, venv and pip for its install
-#                               test, R with readr and jsonlite for the R recipe's test, plotly for
-#                               the report, headless Chromium with Selenium for the report's test),
+#                               test, R with readr and jsonlite for the R recipe's test, plotly and
+#                               esbuild (which minifies plotly.js) for the report, headless Chromium
+#                               with Selenium for the report's test),
 #                               and what makes and checks the Debian package (dpkg-dev, file, lintian)
 #   scripts/setup.sh --windows  also the MinGW-w64 cross compiler, its windres, Wine and unzip for the
 #                               Windows build and its zip
@@ -14,11 +15,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
           libcli11-dev nlohmann-json3-dev tmux python3 python3-pandas python3-matplotlib
           python3-jsonschema python3-venv python3-pip r-base-core r-cran-readr r-cran-jsonlite
-          python3-plotly python3-selenium chromium chromium-driver dpkg-dev file lintian)
+          python3-plotly esbuild python3-selenium chromium chromium-driver dpkg-dev file lintian)
 for arg in "$@"; do
   case "$arg" in
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 unzip) ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "setup.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac
 done

@@ -412,6 +412,27 @@ class BadInputTest(ScratchTest):
                 self.assertFalse((self.folder / "r.html").exists())
 
 
+class ChartLibraryTest(unittest.TestCase):
+    def test_the_page_carries_plotlys_core_packed(self):
+        import base64
+        import gzip
+        from plotly.offline import get_plotlyjs
+
+        from velomark_log import chart_script
+        bundle = get_plotlyjs()
+        core = chart_script.core_only(bundle)
+        self.assertIsNotNone(core, "the bundle's shape is not known: the page would carry it whole")
+        self.assertLess(len(core), len(bundle) / 2)
+        self.assertIn("'./traces/scatter'", core)  # the one trace type the page draws
+        for gone in ("../src/traces/scatter3d", "../src/traces/choroplethmapbox", "../src/traces/sankey"):
+            self.assertNotIn(gone, core)
+        self.assertIsNone(chart_script.core_only("var Plotly = {};"))  # another shape: used whole
+        packed, name = chart_script.packed()
+        code = gzip.decompress(base64.b64decode(packed)).decode("utf-8")
+        self.assertTrue(code.startswith("/**\n* plotly.js v"), "the library's notice is lost")
+        self.assertIn("core", name)
+
+
 class ThinningTest(unittest.TestCase):
     def test_every_peak_is_kept(self):
         rng = np.random.default_rng(29)
@@ -476,39 +497,61 @@ def large_drive(instances=100, steps=10_000):
     frame["lightState"] = np.where((np.arange(count) // (instances * 600)) % 2 == 1,
                                    frozenset(["LowBeam", "LeftIndicator"]), frozenset(["LowBeam"]))
     frame.loc[(ident == 1) & (np.arange(count) // instances == steps // 3), "brake"] = 1.0
+    frame.at[(steps // 2) * instances, "lightState"] = frozenset(["LowBeam", "HighBeam"])  # for one record
     frame["file"], frame["line"] = pd.array(["Log_large.csv"] * count, dtype="string"), np.arange(2, count + 2)
     frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
     return frame
 
 
 @functools.lru_cache(maxsize=None)
-def large_page():
+def large_page(instances=100, steps=10_000):
     """The page of large_drive() and what write_page returned; made once for the tests that use it."""
-    page = output_folder() / "report_large.html"
-    frame = large_drive()
+    page = output_folder() / f"report_large_{instances}.html"
+    frame = large_drive(instances, steps)
     return page, report.write_page(page, [report.source("Log_large.csv", None, frame)], [frame], [])
 
 
+# The width on the screen of the lights' trace whose row names the light.
+LIGHT_WIDTH = """
+var gd = document.getElementById(arguments[0]), light = arguments[1];
+var index = gd._fullData.findIndex(function (t) { return t.yaxis === "y5" && t.y.some(function (y) {
+  return y !== null && y.indexOf(light) >= 0; }); });
+var width = null;
+gd.querySelectorAll(".scatterlayer .trace").forEach(function (group) {
+  if (group.__data__[0].trace.index === index) width = group.getBoundingClientRect().width;
+});
+return width;"""
+
+
 class LargeDriveTest(unittest.TestCase):
-    def test_a_million_records_give_a_small_thinned_page(self):
-        page, (runs, drawn, total) = large_page()
-        self.assertEqual((runs, total), (1, 6_000_000))
-        self.assertLess(page.stat().st_size, report.PAGE_SIZE_LIMIT)
-        self.assertLess(drawn, total / 10)
-        text = page.read_text(encoding="utf-8")
-        self.assertIn('id="thinned">Lines thinned for display', text)
-        figures = json.loads(text.split('<script type="application/json" id="figures">')[1].split("</script>")[0])
-        brake = [t for t in figures["times-0"]["data"] if "user" in t.get("name", "") and t["yaxis"] == "y2"
-                 and t["line"].get("dash") == "dot"]
-        self.assertEqual(len(brake), 1)
-        self.assertEqual(max(brake[0]["y"]), 1.0, "the user's one hard braking is thinned away")
-
-
+    def test_large_drives_give_small_thinned_pages(self):
+        # A million records of 100 cars, and of 1,000 cars (beyond ten grey cars: a band).
+        for instances, steps in [(100, 10_000), (1000, 1000)]:
+            with self.subTest(instances=instances):
+                page, (runs, drawn, total) = large_page(instances, steps)
+                self.assertEqual((runs, total), (1, 6 * instances * steps))  # the path and five series
+                self.assertLessEqual(drawn, report.POINT_BUDGET)
+                self.assertLess(page.stat().st_size, report.PAGE_SIZE_LIMIT)
+                text = page.read_text(encoding="utf-8")
+                self.assertIn('id="thinned">Lines thinned for display', text)
+                self.assertEqual("The 999 other instances are drawn as a grey band" in text, instances == 1000)
+                figures = json.loads(text.split('<script type="application/json" id="figures">')[1].split("</script>")[0])
+                brake = [t for t in figures["times-0"]["data"] if "user" in t.get("name", "") and t["yaxis"] == "y2"
+                         and t["line"].get("dash") == "dot"]
+                self.assertEqual(len(brake), 1)
+                self.assertEqual(max(brake[0]["y"]), 1.0, "the user's one hard braking is thinned away")
 class LargeDriveInBrowserTest(BrowserCase):
-    def test_the_thinned_page_draws_every_chart(self):
-        page, _ = large_page()
-        self.open_page(page)
-        self.browser.screenshot(page.with_suffix(".png"))
+    def test_the_thinned_pages_draw_every_chart(self):
+        for instances, steps in [(100, 10_000), (1000, 1000)]:
+            with self.subTest(instances=instances):
+                page, _ = large_page(instances, steps)
+                self.open_page(page)
+                self.browser.screenshot(page.with_suffix(".png"))
+                # The user's car has its high beam on for one record of the drive's 10,000 or
+                # 1,000 steps: at the full view that is still a mark some pixels wide.
+                width = self.browser.driver.execute_script(LIGHT_WIDTH, "times-0", "HighBeam")
+                self.assertIsNotNone(width, "no trace of the one-record light")
+                self.assertGreaterEqual(width, 6)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import datetime
 import html
 import json
 import pathlib
+import shutil
 import sys
 import warnings
 
@@ -279,6 +280,8 @@ class _Figures:
                     marks["x"].append(_rounded(x[[at]])[0])
                     marks["y"].append(_rounded(y[[at]])[0])
                     marks["text"].append(name)
+            else:
+                self.budget.fixed(0, len(x))  # a path not drawn
             times = run.times(group)
             if own or not banded:
                 for row, (column, _, _) in enumerate(_PANELS, 1):
@@ -500,7 +503,8 @@ def write_page(out, sources, frames, left_out):
     if budget.thinned:
         parts.append(f'<div class="note" id="thinned">Lines thinned for display: {budget.drawn} of {budget.total} '
                      "points drawn. Every minimum and maximum of each stretch of a line is kept, so no peak is lost; "
-                     "the table and hover values are the logged numbers of the points drawn.</div>")
+                     "the table and hover values are the logged numbers of the points drawn (a band's, the lowest "
+                     "and highest of its stretch of time).</div>")
     parts.append('<h2>Runs and instances</h2><p>The measures of velomark-log summary, each with its unit; the '
                  'mouse over a heading tells what it measures.</p><div class="scroll">' + summary + "</div>")
     figure_json = []
@@ -549,8 +553,12 @@ def _report(args):
     try:
         import plotly  # noqa: F401
     except ImportError:
-        print("velomark-log report: needs Debian's python3-plotly (scripts/setup.sh installs it)", file=sys.stderr)
+        print("velomark-log report: needs plotly (Debian's python3-plotly: apt install python3-plotly)", file=sys.stderr)
         return cli.UNREADABLE
+    from .chart_script import MINIFIER
+    if shutil.which(MINIFIER) is None:
+        print(f"velomark-log report: note: no {MINIFIER}: the page carries the chart library unminified, some 0.4 MB "
+              f"more (apt install {MINIFIER})", file=sys.stderr)
     status, sources, frames, left_out, names = cli.OK, [], [], [], set()
     for path, problem in cli._files(args.files):
         if problem:
