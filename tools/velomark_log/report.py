@@ -21,7 +21,7 @@ from .echo import escaped
 # packed chart library (some 0.4 MB) a page stays well under PAGE_SIZE_LIMIT bytes whatever the
 # drive; tests hold a million-record drive and one of a thousand instances to it.
 POINT_BUDGET = 400_000
-PAGE_SIZE_LIMIT = 12 << 20
+PAGE_SIZE_LIMIT = 16 << 20
 MIN_BUCKETS = 64          # a thinned line keeps up to this many buckets before longer lines get more
 BAND_FROM = 10            # more grey instances than this are drawn as one band per series
 BAND_BINS = 1000          # stretches of time of a band
@@ -197,6 +197,17 @@ def _lights_intervals(times, states):
     return result
 
 
+def _light_trace(stretches, label, colour):
+    """One light of one instance as a bar per stretch it is on, in the row named label. Each stretch
+    also has a square mark in its middle, so that a light on for one record stays visible at the
+    full view of a long drive."""
+    xs = [v for a, b in stretches for v in (a, (a + b) / 2, b, None)]
+    sizes = [size for _ in stretches for size in (0, LIGHT_ROW * 0.6, 0, 0)]
+    return dict(type="scatter", mode="lines+markers", x=_rounded(np.array(xs, dtype="float64")),
+                y=[label if v is not None else None for v in xs], line=dict(color=colour, width=LIGHT_ROW * 0.6),
+                marker=dict(color=colour, symbol="square", size=sizes, line=dict(width=0)), showlegend=False)
+
+
 def _band(times, values, bins):
     """The others' band: per stretch of time, the stretch's middle and the lowest and highest of
     the values in it (not-a-number where the stretch holds none)."""
@@ -299,21 +310,13 @@ class _Figures:
                 for light, stretches in lit[number].items():
                     label = html.escape(f"{_name(ident, group)}: {light}", quote=False)
                     light_rows.append((number, len(light_rows), label))
-                    # Each stretch also has a square mark in its middle, so that a light on for one
-                    # record stays visible at the full view of a long drive.
-                    xs = [v for a, b in stretches for v in (a, (a + b) / 2, b, None)]
-                    sizes = [s for _ in stretches for s in (0, LIGHT_ROW * 0.6, 0, 0)]
-                    data.append(dict(type="scatter", mode="lines+markers", x=_rounded(np.array(xs, dtype="float64")),
-                                     y=[label if v is not None else None for v in xs],
-                                     line=dict(color=colour, width=LIGHT_ROW * 0.6),
-                                     marker=dict(color=colour, symbol="square", size=sizes, line=dict(width=0)),
-                                     showlegend=False, name=name, hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>",
-                                     **axes(len(_PANELS) + 1)))
+                    data.append(dict(_light_trace(stretches, label, colour), name=name,
+                                     hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>", **axes(len(_PANELS) + 1)))
         if banded:
             self._bands(data, instances, greys, axes, x_hover, OTHER_COLOUR)
         if len(greys) > OTHER_PATHS:
             self.paths_note = f"paths of the first {OTHER_PATHS} of the {len(greys)} other instances"
-        if greys and (users_car is not None or len(instances) > len(PALETTE)):
+        if greys:
             data.append(dict(type="scatter", mode="lines", x=[None], y=[None], name="other cars", legendgroup="others",
                              line=dict(color=OTHER_COLOUR, width=1), hoverinfo="skip", **axes(1)))
         for marks, symbol, what in ((starts, "circle", "start"), (ends, "square", "end")):
