@@ -182,6 +182,18 @@ class BrowserCase(ScratchTest):
         actions.perform()
 
 
+def demo_log_of_two_runs(folder, tries=10):
+    """The demo drive run fast into one file whose two logging runs are told apart without the
+    metadata too, by Time falling back. On a loaded machine the second run's first record may come
+    later after its start than the whole first run lasted: then Time does not fall back, and the
+    drive is run again."""
+    for attempt in range(tries):
+        log = run_drive_into_one_file(DEMO_DRIVE, pathlib.Path(folder) / f"drive{attempt}")
+        if len(velomark_log.check_file(log).runs) == 2:
+            return log
+    raise AssertionError(f"the demo drive's second run did not start again at Time 0 in {tries} tries")
+
+
 class DemoReportTest(BrowserCase):
     """The demo drive (two logging runs in one file, run fast) with its metadata, and the same drive
     without: UTC on the time axis, and Time."""
@@ -191,7 +203,7 @@ class DemoReportTest(BrowserCase):
         super().setUpClass()
         cls.out = output_folder()
         cls.drive = pathlib.Path(tempfile.mkdtemp(prefix="velomark-report-drive-"))
-        log = run_drive_into_one_file(DEMO_DRIVE, cls.drive)
+        log = demo_log_of_two_runs(cls.drive)
         cls.with_meta = cls.drive / "Log_with_metadata.csv"
         shutil.copy(log, cls.with_meta)
         write_metadata(cls.with_meta, [(0, 0.02), (10, 0.02)], causes=[
