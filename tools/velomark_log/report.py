@@ -28,6 +28,7 @@ BAND_BINS = 1000          # stretches of time of a band
 OTHER_PATHS = 500         # paths drawn of the grey instances, at most
 LIGHT_INSTANCES = 6       # instances given rows of lights: the user's car first
 PANEL_HEIGHT, LIGHT_ROW = 170, 18  # pixels
+LIGHT_MARK_BELOW = 1 / 200  # a light's stretch shorter than this part of the run gets a mark: some 6 pixels
 LABEL_CHAR_WIDTH = 7      # pixels of a character of an axis label, at most, in plotly's 12-pixel font
 # Without a known user's car the first instances get colours of their own (none the user's red),
 # the rest grey.
@@ -197,15 +198,24 @@ def _lights_intervals(times, states):
     return result
 
 
-def _light_trace(stretches, label, colour):
-    """One light of one instance as a bar per stretch it is on, in the row named label. Each stretch
-    also has a square mark in its middle, so that a light on for one record stays visible at the
-    full view of a long drive."""
-    xs = [v for a, b in stretches for v in (a, (a + b) / 2, b, None)]
-    sizes = [size for _ in stretches for size in (0, LIGHT_ROW * 0.6, 0, 0)]
-    return dict(type="scatter", mode="lines+markers", x=_rounded(np.array(xs, dtype="float64")),
-                y=[label if v is not None else None for v in xs], line=dict(color=colour, width=LIGHT_ROW * 0.6),
-                marker=dict(color=colour, symbol="square", size=sizes, line=dict(width=0)), showlegend=False)
+def _light_trace(stretches, label, colour, short):
+    """One light of one instance as a bar per stretch it is on, in the row named label. A stretch
+    shorter than short (in x) also has a square mark in its middle, so that a light on for one
+    record stays visible at the full view of a long drive."""
+    xs, sizes = [], []
+    for a, b in stretches:
+        if b - a < short:
+            xs += [a, (a + b) / 2, b, None]
+            sizes += [0, LIGHT_ROW * 0.6, 0, 0]
+        else:
+            xs += [a, b, None]
+            sizes += [0, 0, 0]
+    trace = dict(type="scatter", mode="lines", x=_rounded(np.array(xs, dtype="float64")),
+                 y=[label if v is not None else None for v in xs], line=dict(color=colour, width=LIGHT_ROW * 0.6),
+                 showlegend=False)
+    if any(sizes):
+        trace.update(mode="lines+markers", marker=dict(color=colour, symbol="square", size=sizes, line=dict(width=0)))
+    return trace
 
 
 def _band(times, values, bins):
@@ -257,6 +267,8 @@ class _Figures:
         lit = {number: _lights_intervals(run.times(group), group["lightState"].tolist())
                for number, (_, group) in enumerate(instances[:LIGHT_INSTANCES])}
         light_count = max(sum(len(on) for on in lit.values()), 2)
+        every_time = run.times(run.records)
+        short = (every_time.max() - every_time.min()) * LIGHT_MARK_BELOW
         # A panel is PANEL_HEIGHT pixels high, the lights' one a row of LIGHT_ROW pixels per light.
         heights = [PANEL_HEIGHT] * len(_PANELS) + [LIGHT_ROW * light_count]
         charts = make_subplots(rows=len(_PANELS) + 1, cols=1, shared_xaxes=True, row_heights=heights,
@@ -310,7 +322,7 @@ class _Figures:
                 for light, stretches in lit[number].items():
                     label = html.escape(f"{_name(ident, group)}: {light}", quote=False)
                     light_rows.append((number, len(light_rows), label))
-                    data.append(dict(_light_trace(stretches, label, colour), name=name,
+                    data.append(dict(_light_trace(stretches, label, colour, short), name=name,
                                      hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>", **axes(len(_PANELS) + 1)))
         if banded:
             self._bands(data, instances, greys, axes, x_hover, OTHER_COLOUR)
