@@ -626,12 +626,16 @@ def add_parser(commands):
                                  description="Writes one self-contained HTML page (nothing fetched: it opens from "
                                              "the file system with no network) for the files: a header from the "
                                              "metadata files (session, road, plug-in version, each run's start and "
-                                             "stop in UTC and local time), a table per logging run and instance, and "
-                                             "per logging run the paths on the road plane and linked time charts "
-                                             "(speed, throttle and brake, steering, lateral position in the lane, "
-                                             "lights; zoom one, the others follow). Long drives are thinned for "
-                                             "display, keeping every peak. Faulty lines are reported as check reports "
-                                             "them and left out; the exit status is check's.")
+                                             "stop in UTC and local time, what started and stopped it when told), a "
+                                             "table per logging run and instance, and per logging run the paths on "
+                                             "the road plane and linked time charts (speed, throttle and brake, "
+                                             "steering, lateral position in the lane, lights; zoom one, the others "
+                                             "follow). Long drives are thinned for display to at most 400,000 points, "
+                                             "keeping every peak; more than ten grey instances are drawn as a band. "
+                                             "The chart library is Debian's plotly.js cut to its core, minified with "
+                                             "esbuild when it is installed, and packed into the page. Faulty lines "
+                                             "are reported as check reports them and left out; the exit status is "
+                                             "check's.")
     report.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
     report.add_argument("-o", "--output", required=True, metavar="REPORT.html", help="the page to write")
     report.add_argument("--max-faults", type=int, default=50, metavar="N",
