@@ -9,7 +9,8 @@
 #   scripts/setup.sh --demo     only what scripts/demo.sh needs: cmake, Ninja and g++ with CLI11 and
 #                               nlohmann-json for the plug-in and vxhost, and Debian's Python 3 with
 #                               pandas, matplotlib, plotly and jsonschema for the log tool
-#                               (tools/velomark-log: check, plot, report)
+#                               (tools/velomark-log: check, plot, report), and esbuild, which
+#                               minifies the report's chart library
 #   scripts/setup.sh --windows  also the MinGW-w64 cross compiler, its windres, Wine and unzip for the
 #                               Windows build and its zip
 #   scripts/setup.sh --list     with the options above: print the packages, one a line, and install nothing
@@ -28,6 +29,7 @@ demo_packages=(
   python3-matplotlib
   python3-plotly
   python3-jsonschema
+  esbuild
 )
 test_packages=(
   clang

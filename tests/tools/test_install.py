@@ -56,6 +56,13 @@ class InstallTest(ScratchTest):
         done = subprocess.run([command, "check", str(log)], capture_output=True, text=True, cwd=self.folder)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertIn(": ok: 30 records", done.stdout)
+        # The installed report carries the chart library it cuts from Debian's plotly.js.
+        done = subprocess.run([command, "report", str(log), "-o", "report.html"], capture_output=True, text=True,
+                              cwd=self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        page = (self.folder / "report.html").read_text(encoding="utf-8")
+        self.assertIn('<script type="application/octet-stream" id="chart-library">', page)
+        self.assertIn("Charts drawn by plotly.js", page)
         code = ("import velomark_log; frame = velomark_log.load('data/Log'); "
                 "print(velomark_log.__file__, len(frame), velomark_log.__version__)")
         done = subprocess.run([str(venv / "bin" / "python"), "-W", "ignore", "-c", code], capture_output=True,

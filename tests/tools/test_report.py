@@ -9,7 +9,6 @@ import pathlib
 import shutil
 import tempfile
 import unittest
-from time import monotonic, sleep
 
 import numpy as np
 import pandas as pd
@@ -33,9 +32,10 @@ def output_folder():
     return folder
 
 
-def write_metadata(csv, runs, session="DEMO42", road="HarbourRoad", stopped=True):
+def write_metadata(csv, runs, session="DEMO42", road="HarbourRoad", stopped=True, causes=()):
     """The metadata file beside csv, for logging runs of the given (start Time offset, duration) in
-    seconds from START_UTC, in the shape the plug-in writes."""
+    seconds from START_UTC, in the shape the plug-in writes; causes, per run, members to add to its
+    entry (startCause, stopCause)."""
     entries = []
     start_lines = [run.first_line for run in velomark_log.check_file(csv).runs]
     for (offset, duration), start_line in zip(runs, start_lines):
@@ -47,6 +47,8 @@ def write_metadata(csv, runs, session="DEMO42", road="HarbourRoad", stopped=True
             entry.update(stopUtc=(start + datetime.timedelta(seconds=duration)).isoformat().replace("+00:00", "Z"),
                          stopTime=duration)
         entries.append(entry)
+    for entry, members in zip(entries, causes):
+        entry.update(members)
     meta = {"format": "velomark-log-metadata", "formatVersion": 1,
             "plugin": {"title": "Velomark Plugin", "version": "14.1.0", "vendor": "Test vendor"},
             "csv": pathlib.Path(csv).name, "road": road, "driverIndex": 0, "session": session, "runs": entries}
@@ -80,16 +82,20 @@ return Array.from(document.querySelectorAll(".chart")).map(function (gd) {
           drawn: lines.filter(function (t) { return drawn[t.index]; }).length};
 });"""
 
-# Where on the screen a point of a trace is: the trace chosen by its name and y axis.
+# The index of a trace, chosen by its name and y axis.
+TRACE_INDEX = """
+var gd = document.getElementById(arguments[0]), name = arguments[1], axis = arguments[2];
+return gd._fullData.findIndex(function (t) { return t.name.indexOf(name) >= 0 && t.yaxis === axis; });"""
+
+# Where on the screen a point of a trace is.
 POINT_ON_SCREEN = """
-var gd = document.getElementById(arguments[0]), name = arguments[1], axis = arguments[2], at = arguments[3];
-var index = gd._fullData.findIndex(function (t) { return t.name.indexOf(name) >= 0 && t.yaxis === axis; });
-var trace = gd._fullData[index], layout = gd._fullLayout;
+var gd = document.getElementById(arguments[0]), trace = gd._fullData[arguments[1]], at = arguments[2];
+var layout = gd._fullLayout;
 var xa = layout[trace.xaxis.replace("x", "xaxis")], ya = layout[trace.yaxis.replace("y", "yaxis")];
 var y = ya._offset + ya.l2p(trace.y[at]);
 window.scrollTo(0, gd.getBoundingClientRect().top + window.scrollY + y - window.innerHeight / 2);
 var box = gd.getBoundingClientRect();
-return {x: box.left + xa._offset + xa.d2p(trace.x[at]), y: box.top + y, value: trace.y[at]};"""
+return {x: box.left + xa._offset + xa.d2p(trace.x[at]), y: box.top + y};"""
 
 # The plot area of a subplot on the screen.
 PLOT_AREA = """
@@ -99,13 +105,26 @@ window.scrollTo(0, box.top + window.scrollY + ya._offset + ya._length / 2 - wind
 box = gd.getBoundingClientRect();
 return {left: box.left + xa._offset, width: xa._length, top: box.top + ya._offset, height: ya._length};"""
 
-# Keeps what plotly reports as hovered in window.hovered.
-HOVER_SEEN = """
-window.hovered = null;
-document.getElementById(arguments[0]).on("plotly_hover", function (event) {
-  var point = event.points[0];
-  window.hovered = {index: point.pointNumber, y: point.y, name: point.data.name};
-});"""
+# Clears a chart's hover: no label, no hovered point.
+UNHOVER = """
+var gd = document.getElementById(arguments[0]); Plotly.Fx.unhover(gd); gd._hoverdata = undefined;"""
+
+# The point plotly holds as hovered in a chart and the label it shows, read at one moment, or null.
+HOVER_NOW = """
+var gd = document.getElementById(arguments[0]), label = gd.querySelector(".hoverlayer .hovertext");
+var point = gd._hoverdata && gd._hoverdata[0];
+return point && label ? {curve: point.curveNumber, index: point.pointNumber, y: point.y, name: point.data.name,
+                         label: label.textContent} : null;"""
+
+# Asks plotly to hover a given point of a trace, as the mouse over it would.
+HOVER_POINT = """
+var gd = document.getElementById(arguments[0]), trace = gd._fullData[arguments[1]];
+Plotly.Fx.hover(gd, [{curveNumber: arguments[1], pointNumber: arguments[2]}], trace.xaxis + trace.yaxis);"""
+
+# Counts the relayouts of a chart (a zoom ends in one) in window.relayouts.
+RELAYOUTS_SEEN = """
+window.relayouts = 0;
+document.getElementById(arguments[0]).on("plotly_relayout", function () { window.relayouts += 1; });"""
 
 X_RANGES = """
 var layout = document.getElementById(arguments[0])._fullLayout;
@@ -163,6 +182,18 @@ class BrowserCase(ScratchTest):
         actions.perform()
 
 
+def demo_log_of_two_runs(folder, tries=10):
+    """The demo drive run fast into one file whose two logging runs are told apart without the
+    metadata too, by Time falling back. On a loaded machine the second run's first record may come
+    later after its start than the whole first run lasted: then Time does not fall back, and the
+    drive is run again."""
+    for attempt in range(tries):
+        log = run_drive_into_one_file(DEMO_DRIVE, pathlib.Path(folder) / f"drive{attempt}")
+        if len(velomark_log.check_file(log).runs) == 2:
+            return log
+    raise AssertionError(f"the demo drive's second run did not start again at Time 0 in {tries} tries")
+
+
 class DemoReportTest(BrowserCase):
     """The demo drive (two logging runs in one file, run fast) with its metadata, and the same drive
     without: UTC on the time axis, and Time."""
@@ -172,16 +203,20 @@ class DemoReportTest(BrowserCase):
         super().setUpClass()
         cls.out = output_folder()
         cls.drive = pathlib.Path(tempfile.mkdtemp(prefix="velomark-report-drive-"))
-        log = run_drive_into_one_file(DEMO_DRIVE, cls.drive)
+        log = demo_log_of_two_runs(cls.drive)
         cls.with_meta = cls.drive / "Log_with_metadata.csv"
         shutil.copy(log, cls.with_meta)
-        write_metadata(cls.with_meta, [(0, 0.02), (10, 0.02)])
+        write_metadata(cls.with_meta, [(0, 0.02), (10, 0.02)], causes=[
+            {"startCause": {"kind": "waypointCommand", "text": "* LOG START *"},
+             "stopCause": {"kind": "waypointCommand", "text": "* LOG <STOP> *"}},
+            {"startCause": {"kind": "scenarioEvent", "text": "Start Logs"}, "stopCause": {"kind": "endOfDriving"}}])
         cls.without = cls.drive / "Log_without_metadata.csv"
         shutil.copy(log, cls.without)
         cls.real_meta = json.loads(log.with_suffix(".json").read_text(encoding="utf-8"))  # vxhost's
         killed = cls.drive / "Log_killed.csv"  # its host was killed: the runs have no stop
         shutil.copy(log, killed)
-        write_metadata(killed, [(100, 0), (110, 0)], session="S<b>&", stopped=False)
+        write_metadata(killed, [(100, 0), (110, 0)], session="S<b>&", stopped=False,
+                       causes=[{"startCause": {"kind": "scenarioEvent", "text": "Start Logs"}}])
         cls.page = cls.out / "report_demo.html"
         status, cls.stdout, cls.stderr = run_tool("report", cls.with_meta, log, cls.without, killed,
                                                   "-o", cls.page)
@@ -209,6 +244,17 @@ class DemoReportTest(BrowserCase):
                       "The measures of velomark-log summary", "sdlp", "brakeApplications", "LowBeamOn"):
             self.assertIn(shown, text)
         self.assertEqual(len(self.browser.driver.find_elements("css selector", ".chart")), 16)
+        # The runs' causes, where the metadata tells them (hand-written here), in the runs' headings.
+        headings = [h.text for h in self.browser.driver.find_elements("tag name", "h2")][1:]
+        self.assertEqual(headings[0], f'{self.with_meta.name}: logging run 1 of 2: started by waypoint command '
+                                      '"* LOG START *", stopped by waypoint command "* LOG <STOP> *"')
+        self.assertEqual(headings[1], f'{self.with_meta.name}: logging run 2 of 2: started by scenario event '
+                                      '"Start Logs", stopped at the end of driving')
+        self.assertEqual(headings[4], f"{self.without.name}: logging run 1 of 2")
+        self.assertEqual(headings[6], 'Log_killed.csv: logging run 1 of 2: started by scenario event "Start Logs"')
+        # The chart library is carried packed: the page of four files stays small.
+        self.assertLess(self.page.stat().st_size, 2_000_000)
+        self.assertIn("carried in this page", text)
         kinds = self.browser.driver.execute_script(
             "return ['times-0', 'times-2', 'times-4'].map(function (id) {"
             "  return document.getElementById(id)._fullLayout.xaxis.type; })")
@@ -219,40 +265,48 @@ class DemoReportTest(BrowserCase):
         # What the label shows of the hovered point; "<" stands for the label's end (a pedal has no unit).
         cases = [("times-0", "y", "speedInKmPerHour {:.3f} km/h"), ("times-0", "y2", "throttle {:.3f}<"),
                  ("times-4", "y", "speedInKmPerHour {:.3f} km/h"), ("paths-0", "y", "Y {:.2f} m")]
+        driver = self.browser.driver
         for chart, axis, shown in cases:
             with self.subTest(chart=chart, shown=shown):
-                self.browser.driver.execute_script(HOVER_SEEN, chart)
-                point = self.browser.driver.execute_script(POINT_ON_SCREEN, chart, "the user's car", axis, 40)
+                trace = driver.execute_script(TRACE_INDEX, chart, "the user's car", axis)
+                self.assertGreaterEqual(trace, 0)
+                # Plotly asked to hover point 40: the label is that point's, with its value and unit.
+                driver.execute_script(UNHOVER, chart)
+                driver.execute_script(HOVER_POINT, chart, trace, 40)
+                told = self.hover_told(chart, lambda seen: seen["curve"] == trace and seen["index"] == 40)
+                self.assertIn("the user's car", told["name"])
+                self.assertIn("the user's car", told["label"])
+                self.assertIn(shown.format(told["y"]), told["label"] + "<")
+                # The mouse on that point: plotly hovers a point of that line (it throttles its hover
+                # events, so which one depends on the machine's load), and its label is that point's.
+                driver.execute_script(UNHOVER, chart)
+                point = driver.execute_script(POINT_ON_SCREEN, chart, trace, 40)
                 self.mouse_to(point["x"], point["y"])
-                hovered = self.settled_hover()
-                self.assertIsNotNone(hovered, "plotly told of no hovered point")
-                label = self.browser.driver.execute_script(
-                    f"var h = document.querySelector('#{chart} .hoverlayer .hovertext'); return h ? h.textContent : null;")
-                self.assertIsNotNone(label, "no hover label")
-                # The mouse is on the point, give or take a pixel's rounding (points lie a few
-                # pixels apart): the label is of that point or a near one, and shows its value.
-                self.assertLessEqual(abs(hovered["index"] - 40), 3)
-                self.assertIn("the user's car", hovered["name"])
-                self.assertIn("the user's car", label)
-                self.assertIn(shown.format(hovered["y"]), label + "<")
+                told = self.hover_told(chart, lambda seen: seen["curve"] == trace)
+                self.assertIn(shown.format(told["y"]), told["label"] + "<")
 
-    def settled_hover(self):
-        """What plotly last told of the hovered point once it holds still for 0.2 s: it throttles
-        its hover events, so the pointer's last place on its way may be told after the move ends."""
-        seen, deadline = [], monotonic() + 5
-        while monotonic() < deadline:
-            seen.append(self.browser.driver.execute_script("return window.hovered;"))
-            if len(seen) >= 3 and seen[-1] is not None and seen[-1] == seen[-2] == seen[-3]:
-                break
-            sleep(0.1)
-        return seen[-1]
+    def hover_told(self, chart, wanted, timeout=30):
+        """The point plotly holds as hovered, with the chart's label, once it is a wanted one: both
+        are read at one moment, so the label is that point's. A failure when none comes within
+        timeout seconds."""
+        from selenium.webdriver.support.ui import WebDriverWait
+
+        def settled(driver):
+            told = driver.execute_script(HOVER_NOW, chart)
+            return told if told is not None and wanted(told) else False
+        return WebDriverWait(self.browser.driver, timeout, poll_frequency=0.05).until(
+            settled, f"plotly holds no wanted hovered point with a label in {chart}")
 
     def test_zooming_one_time_chart_moves_its_partners(self):
         before = self.browser.driver.execute_script(X_RANGES, "times-0")
         paths = self.browser.driver.execute_script(X_RANGES, "paths-0")
         area = self.browser.driver.execute_script(PLOT_AREA, "times-0", "xaxis", "yaxis")
         left, middle = area["left"], area["top"] + area["height"] / 2
+        self.browser.driver.execute_script(RELAYOUTS_SEEN, "times-0")
         self.drag(left + 0.3 * area["width"], left + 0.6 * area["width"], middle)
+        from selenium.webdriver.support.ui import WebDriverWait
+        WebDriverWait(self.browser.driver, 30, poll_frequency=0.05).until(
+            lambda d: d.execute_script("return window.relayouts > 0;"), "the zoom ended in no relayout")
         after = self.browser.driver.execute_script(X_RANGES, "times-0")
         self.assertEqual(len(after), 5)
         width = before[0][1][1] - before[0][1][0]
@@ -370,6 +424,27 @@ class BadInputTest(ScratchTest):
                 self.assertFalse((self.folder / "r.html").exists())
 
 
+class ChartLibraryTest(unittest.TestCase):
+    def test_the_page_carries_plotlys_core_packed(self):
+        import base64
+        import gzip
+        from plotly.offline import get_plotlyjs
+
+        from velomark_log import chart_script
+        bundle = get_plotlyjs()
+        core = chart_script.core_only(bundle)
+        self.assertIsNotNone(core, "the bundle's shape is not known: the page would carry it whole")
+        self.assertLess(len(core), len(bundle) / 2)
+        self.assertIn("'./traces/scatter'", core)  # the one trace type the page draws
+        for gone in ("../src/traces/scatter3d", "../src/traces/choroplethmapbox", "../src/traces/sankey"):
+            self.assertNotIn(gone, core)
+        self.assertIsNone(chart_script.core_only("var Plotly = {};"))  # another shape: used whole
+        packed, name = chart_script.packed()
+        code = gzip.decompress(base64.b64decode(packed)).decode("utf-8")
+        self.assertTrue(code.startswith("/**\n* plotly.js v"), "the library's notice is lost")
+        self.assertIn("core", name)
+
+
 class ThinningTest(unittest.TestCase):
     def test_every_peak_is_kept(self):
         rng = np.random.default_rng(29)
@@ -434,39 +509,61 @@ def large_drive(instances=100, steps=10_000):
     frame["lightState"] = np.where((np.arange(count) // (instances * 600)) % 2 == 1,
                                    frozenset(["LowBeam", "LeftIndicator"]), frozenset(["LowBeam"]))
     frame.loc[(ident == 1) & (np.arange(count) // instances == steps // 3), "brake"] = 1.0
+    frame.at[(steps // 2) * instances, "lightState"] = frozenset(["LowBeam", "HighBeam"])  # for one record
     frame["file"], frame["line"] = pd.array(["Log_large.csv"] * count, dtype="string"), np.arange(2, count + 2)
     frame["utc"] = pd.Series(pd.NaT, index=frame.index, dtype="datetime64[ns, UTC]")
     return frame
 
 
 @functools.lru_cache(maxsize=None)
-def large_page():
+def large_page(instances=100, steps=10_000):
     """The page of large_drive() and what write_page returned; made once for the tests that use it."""
-    page = output_folder() / "report_large.html"
-    frame = large_drive()
+    page = output_folder() / f"report_large_{instances}.html"
+    frame = large_drive(instances, steps)
     return page, report.write_page(page, [report.source("Log_large.csv", None, frame)], [frame], [])
 
 
+# The width on the screen of the lights' trace whose row names the light.
+LIGHT_WIDTH = """
+var gd = document.getElementById(arguments[0]), light = arguments[1];
+var index = gd._fullData.findIndex(function (t) { return t.yaxis === "y5" && t.y.some(function (y) {
+  return y !== null && y.indexOf(light) >= 0; }); });
+var width = null;
+gd.querySelectorAll(".scatterlayer .trace").forEach(function (group) {
+  if (group.__data__[0].trace.index === index) width = group.getBoundingClientRect().width;
+});
+return width;"""
+
+
 class LargeDriveTest(unittest.TestCase):
-    def test_a_million_records_give_a_small_thinned_page(self):
-        page, (runs, drawn, total) = large_page()
-        self.assertEqual((runs, total), (1, 6_000_000))
-        self.assertLess(page.stat().st_size, report.PAGE_SIZE_LIMIT)
-        self.assertLess(drawn, total / 10)
-        text = page.read_text(encoding="utf-8")
-        self.assertIn('id="thinned">Lines thinned for display', text)
-        figures = json.loads(text.split('<script type="application/json" id="figures">')[1].split("</script>")[0])
-        brake = [t for t in figures["times-0"]["data"] if "user" in t.get("name", "") and t["yaxis"] == "y2"
-                 and t["line"].get("dash") == "dot"]
-        self.assertEqual(len(brake), 1)
-        self.assertEqual(max(brake[0]["y"]), 1.0, "the user's one hard braking is thinned away")
-
-
+    def test_large_drives_give_small_thinned_pages(self):
+        # A million records of 100 cars, and of 1,000 cars (beyond ten grey cars: a band).
+        for instances, steps in [(100, 10_000), (1000, 1000)]:
+            with self.subTest(instances=instances):
+                page, (runs, drawn, total) = large_page(instances, steps)
+                self.assertEqual((runs, total), (1, 6 * instances * steps))  # the path and five series
+                self.assertLessEqual(drawn, report.POINT_BUDGET)
+                self.assertLess(page.stat().st_size, report.PAGE_SIZE_LIMIT)
+                text = page.read_text(encoding="utf-8")
+                self.assertIn('id="thinned">Lines thinned for display', text)
+                self.assertEqual("The 999 other instances are drawn as a grey band" in text, instances == 1000)
+                figures = json.loads(text.split('<script type="application/json" id="figures">')[1].split("</script>")[0])
+                brake = [t for t in figures["times-0"]["data"] if "user" in t.get("name", "") and t["yaxis"] == "y2"
+                         and t["line"].get("dash") == "dot"]
+                self.assertEqual(len(brake), 1)
+                self.assertEqual(max(brake[0]["y"]), 1.0, "the user's one hard braking is thinned away")
 class LargeDriveInBrowserTest(BrowserCase):
-    def test_the_thinned_page_draws_every_chart(self):
-        page, _ = large_page()
-        self.open_page(page)
-        self.browser.screenshot(page.with_suffix(".png"))
+    def test_the_thinned_pages_draw_every_chart(self):
+        for instances, steps in [(100, 10_000), (1000, 1000)]:
+            with self.subTest(instances=instances):
+                page, _ = large_page(instances, steps)
+                self.open_page(page)
+                self.browser.screenshot(page.with_suffix(".png"))
+                # The user's car has its high beam on for one record of the drive's 10,000 or
+                # 1,000 steps: at the full view that is still a mark some pixels wide.
+                width = self.browser.driver.execute_script(LIGHT_WIDTH, "times-0", "HighBeam")
+                self.assertIsNotNone(width, "no trace of the one-record light")
+                self.assertGreaterEqual(width, 6)
 
 
 if __name__ == "__main__":

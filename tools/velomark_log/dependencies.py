@@ -27,6 +27,10 @@ NEEDED = [
 ]
 
 
+# Programs beyond Python that the tool runs when they are there (Recommends of the Debian package).
+PROGRAMS = [("esbuild", "velomark-log report, to minify the chart library its page carries")]
+
+
 def required():
     return [n for n in NEEDED if n.extra is None]
 
@@ -44,7 +48,7 @@ def missing(module):
 
 if __name__ == "__main__":
     field = {"depends": ["python3"] + [n.debian for n in required()],
-             "recommends": [n.debian for n in recommended()]}
+             "recommends": [n.debian for n in recommended()] + [package for package, _ in PROGRAMS]}
     if len(sys.argv) != 2 or sys.argv[1] not in field:
         sys.exit(f"usage: {sys.argv[0]} depends|recommends")
     print(", ".join(field[sys.argv[1]]))
