@@ -183,17 +183,15 @@ TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
         std::filesystem::remove_all(folder_.Path() / "data");
         const pid_t pid = StartVxhost(folder_.Path(), {"run", "drive.json", "--data-folder", "data"}, Output());
         ASSERT_GT(pid, 0);
-        // Into the heavy step: its starts of logging rewrite the metadata file again and again.
+        // Into the heavy step: the first file holds the header and the records of the five steps
+        // before it, so the step of 99,000 starts of logging is under way.
         const auto log = folder_.Path() / "data" / "Log";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (siginfo_t ended{}; std::chrono::steady_clock::now() < until;) {
             if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
-            std::error_code ec;
-            std::uintmax_t bytes = 0;
-            for (const auto& entry : std::filesystem::directory_iterator(log, ec))
-                if (entry.path().extension() == ".json") bytes += std::filesystem::file_size(entry.path(), ec);
-            if (bytes > 20000) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto files = CsvFiles(log);
+            if (!files.empty() && ReadLines(files.front()).size() >= 6) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_EQ(kill(pid, signal), 0);
         const auto sent = std::chrono::steady_clock::now();
