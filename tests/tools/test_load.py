@@ -234,6 +234,16 @@ class StudyTest(ScratchTest):
         untimed = frame[frame["file"] != "P01/S2/" + two_runs.name]
         self.assertTrue(untimed["utc"].isna().all() and untimed["monotonic"].isna().all())
 
+    def test_a_time_beyond_what_utc_holds_has_no_utc(self):
+        (drive,) = run_drive(HOSTILE_DRIVE, self.folder / "drive")
+        lines = log_lines(drive)
+        last = max(i for i, line in enumerate(lines) if line)
+        lines[last] = "100000000000000" + lines[last][lines[last].index(","):]  # 3 million years
+        write_lines(drive, lines)
+        frame = velomark_log.load(drive)
+        self.assertTrue(pd.isna(frame["utc"].iloc[-1]), frame["utc"].iloc[-1])
+        self.assertTrue(frame["utc"].iloc[:-1].notna().all())
+
     def test_quoted_texts_with_many_line_breaks_read_whole(self):
         # Four host texts of a megabyte each, half of it line breaks: a reader that splits the open
         # record again at every physical line takes hours over this; a linear one, seconds.

@@ -323,8 +323,12 @@ def _times(frame, path, name, meta, invalid, report, problems):
         unknown = frame["run"].isna().to_numpy()  # of runs that logged at once, not told which
         runs = pd.Series(frame["run"].fillna(0).to_numpy("int32") if unknown.any() else frame["run"].to_numpy())
         start_ns = runs.map({run: pd.Timestamp(e["startUtc"]).value for run, e in entries.items()} | {0: 0}).to_numpy("int64")
-        offsets = pd.to_timedelta(time, unit="s").to_numpy().view("int64")
-        frame["utc"] = pd.to_datetime(start_ns + offsets, utc=True)
+        # A Time that takes the start past what a time of nanoseconds holds (about the year 2262)
+        # has no UTC, rather than one wrapped round into another year.
+        with np.errstate(invalid="ignore"):
+            fits = np.abs(start_ns + time * 1e9) < 9.2e18
+        offsets = pd.to_timedelta(np.where(fits, time, 0.0), unit="s").to_numpy().view("int64")
+        frame["utc"] = pd.to_datetime(np.where(fits, start_ns + offsets, np.iinfo(np.int64).min), utc=True)
         frame["monotonic"] = runs.map({run: float(e["monotonicStart"]) for run, e in entries.items()}).to_numpy() + time
         if unknown.any():
             frame.loc[unknown, "utc"] = pd.NaT
