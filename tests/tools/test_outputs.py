@@ -140,18 +140,25 @@ class OutputTest(HostileLogTest):
             for round_number in range(12_000):
                 for line in records:
                     time_text, rest = line.split(",", 1)
-                    file.write(f"{round_number + float(time_text):.6g},{rest}\n")
+                    # Fixed-point: a fast drive's first Time (9.5e-05 s) must not take an exponent.
+                    time_value = f"{round_number + float(time_text):.9f}".rstrip("0").rstrip(".")
+                    file.write(f"{time_value},{rest}\n")
         out = self.folder / "one.jsonl"
         out.write_bytes(EARLIER)
         for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 128 + signal.SIGTERM)):
             with self.subTest(signal=stop.name):
+                # Ctrl-C as a user's terminal sends it: not ignored, as it is in a job started in the
+                # background, which the tool would inherit.
                 process = subprocess.Popen([sys.executable, str(TOOL), "to-replay", str(log), "--id", "7", "-o", str(out)],
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                                           text=True)
+                                           text=True, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
                 deadline = time.monotonic() + 120
                 while not _temporaries(self.folder) and process.poll() is None and time.monotonic() < deadline:
                     time.sleep(0.002)
-                self.assertTrue(_temporaries(self.folder), "the replay file was written before it could be interrupted")
+                if not _temporaries(self.folder):
+                    out_text, err_text = process.communicate(timeout=60)
+                    self.fail(f"the replay file was written before it could be interrupted ({process.returncode}): "
+                              f"{out_text[-300:]} {err_text[-600:]}")
                 process.send_signal(stop)
                 stdout, stderr = process.communicate(timeout=60)
                 self.assertEqual(process.returncode, status, stdout + stderr)
