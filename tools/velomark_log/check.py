@@ -1,12 +1,15 @@
 """Checking a log file line by line against the schema: the header, every record's fields and text
 forms, the line breaks, and where the logging runs begin (Time falls back)."""
 import pathlib
+import sys
 import warnings
 
 from . import schema
+from .discovery import files_of
 from .echo import escaped, shown
-from .reader import MixedEncoding, lines, mixed_note, read_text, split_fields
+from .reader import MixedEncoding, Unreadable, lines, mixed_note, read_text, split_fields
 from .runs import plans
+from .status import FAULTS, OK, UNREADABLE
 
 _FORMS = {
     "general": "a number in the general form (at most 15 significant digits, no trailing zeros)",
@@ -264,3 +267,33 @@ def check_file(path, encoding=None, progress=False):
         problems = metadata.run_problems(meta, pathlib.Path(path).name, report)
     report.faults += [Fault(None, f"metadata {problem}") for problem in problems]
     return report
+
+
+def check_files(paths, encoding=None, max_faults=50):
+    """Checks the files the paths give (a folder: its logs at any depth), printing each fault (at
+    most max_faults a file; 0 lists all), each warning and each file's summary line; returns the
+    exit status: OK, FAULTS when a file has faults, UNREADABLE when one cannot be read."""
+    status = OK
+    for path, problem in files_of(paths):
+        if problem:
+            print(problem, file=sys.stderr)
+            status = UNREADABLE
+            continue
+        try:
+            report = check_file(path, encoding, progress=True)
+        except Unreadable as error:
+            print(f"{escaped(error)}", file=sys.stderr)
+            status = UNREADABLE
+            continue
+        name = escaped(path)
+        for fault in report.faults[: max_faults or None]:
+            print(f"{name}:{fault.line}: {fault.message}" if fault.line else f"{name}: {fault.message}")
+        if max_faults and len(report.faults) > max_faults:
+            print(f"{name}: ... and {len(report.faults) - max_faults} more faults (--max-faults 0 lists all)")
+        for warning in report.warnings:
+            print(f"{name}:{warning.line}: warning: {warning.message}" if warning.line else
+                  f"{name}: warning: {warning.message}")
+        print(report.summary().replace(report.path, name, 1))
+        if report.faults and status == OK:
+            status = FAULTS
+    return status

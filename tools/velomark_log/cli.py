@@ -7,9 +7,9 @@ import warnings
 
 from . import __doc__ as package_doc
 from . import __version__
-from .echo import escaped
+from .echo import escaped, warn
+from .status import FAULTS, OK, UNREADABLE
 
-OK, FAULTS, UNREADABLE = 0, 1, 2
 # What every command does with the files it reads and writes (in --help and the man page).
 FILE_RULES = ("In a folder, the logs are the .csv files that carry the plug-in's file name or begin with the "
               "log's header; a warning counts the others, which are passed over. A folder or file that cannot "
@@ -27,59 +27,6 @@ class _Parser(argparse.ArgumentParser):
         sys.exit(UNREADABLE)
 
 
-def _warn(line):
-    print(f"velomark-log: warning: {escaped(line)}", file=sys.stderr)
-
-
-def _files(paths):
-    """The files named and a problem line for each: a folder stands for its logs at any depth
-    (a line names each folder or file in it that cannot be read, and a warning counts the .csv
-    files passed over as no logs); a file given by name that is no log has its line."""
-    from .discovery import not_a_log, walk
-    for path in paths:
-        path = pathlib.Path(path)
-        if path.is_dir():
-            found = walk(path)
-            for note in found.notes():
-                _warn(note)
-            for problem in found.problems():
-                yield path, problem
-            if not found.logs and not found.unreadable:
-                yield path, f"{escaped(path)}: no log files in this folder or below it"
-            for file in found.logs:
-                yield file, None
-        else:
-            yield path, not_a_log(path)
-
-
-def reads_of(paths):
-    """The files a run over the paths reads (the logs, their metadata files, the schemas): what
-    its outputs must never be."""
-    from . import schema
-    from .discovery import walk
-    from .output import Reads
-    reads = Reads(paths)
-    for name in ("velomark-log.schema.json", "velomark-log-metadata.schema.json"):
-        if schema.resource(name):
-            reads.add(schema.resource(name), f"the schema {name}, which this run reads")
-    for path in map(pathlib.Path, paths):
-        for file in walk(path).logs if path.is_dir() else [path]:
-            reads.add_log(file)
-    return reads
-
-
-def refused(outputs, paths):
-    """The Reads of the paths, or None after one line when one of the outputs cannot be written."""
-    from .output import refusal
-    reads = reads_of(paths)
-    for out in outputs:
-        problem = refusal(out, reads)
-        if problem:
-            print(problem, file=sys.stderr)
-            return None
-    return reads
-
-
 def _above_zero(below=None):
     """An argument type: a finite number above 0 (and under below, when given)."""
     def number(text):
@@ -95,32 +42,8 @@ def _above_zero(below=None):
 
 
 def _check(args):
-    from .check import check_file
-    from .reader import Unreadable
-    status = OK
-    for path, problem in _files(args.files):
-        if problem:
-            print(problem, file=sys.stderr)
-            status = UNREADABLE
-            continue
-        try:
-            report = check_file(path, args.encoding, progress=True)
-        except Unreadable as error:
-            print(f"{escaped(error)}", file=sys.stderr)
-            status = UNREADABLE
-            continue
-        name = escaped(path)
-        for fault in report.faults[: args.max_faults or None]:
-            print(f"{name}:{fault.line}: {fault.message}" if fault.line else f"{name}: {fault.message}")
-        if args.max_faults and len(report.faults) > args.max_faults:
-            print(f"{name}: ... and {len(report.faults) - args.max_faults} more faults (--max-faults 0 lists all)")
-        for warning in report.warnings:
-            print(f"{name}:{warning.line}: warning: {warning.message}" if warning.line else
-                  f"{name}: warning: {warning.message}")
-        print(report.summary().replace(report.path, name, 1))
-        if report.faults and status == OK:
-            status = FAULTS
-    return status
+    from .check import check_files
+    return check_files(args.files, args.encoding, args.max_faults)
 
 
 def _load(args, paths):
@@ -135,7 +58,7 @@ def _load(args, paths):
             warnings.simplefilter("always")
             frame = load(*paths, encoding=args.encoding, progress=True)
         for warning in caught:
-            _warn(warning.message)
+            warn(warning.message)
         faulty = any(isinstance(w.message, MetadataWarning) and w.message.faulty for w in caught)
         return frame, FAULTS if faulty else OK
     except (Unreadable, FileNotFoundError) as error:
@@ -149,6 +72,7 @@ def _load(args, paths):
 def _summary(args):
     import pandas as pd
     from .measures import LIGHT_MEASURES, schema_path_of, summarize, write_csv
+    from .output import refused
     outputs = [args.csv, schema_path_of(args.csv)] if args.csv else []
     reads = refused(outputs, args.files) if outputs else None
     if outputs and reads is None:
@@ -187,7 +111,7 @@ def _package(args):
         except (Unreadable, Refused, FileNotFoundError, NotADirectoryError) as error:
             path = error
     for warning in caught:
-        _warn(warning.message)
+        warn(warning.message)
     if isinstance(path, Exception):
         print(escaped(path), file=sys.stderr)
         return UNREADABLE
@@ -196,6 +120,7 @@ def _package(args):
 
 
 def _plot(args):
+    from .output import refused
     from .plot import plot
     reads = refused([args.output], args.files)
     if reads is None:
@@ -215,6 +140,7 @@ def _plot(args):
 
 
 def _to_replay(args):
+    from .output import refused
     from .replay import NotReplayable, write_replay
     reads = refused([args.output], [args.file])
     if reads is None:
@@ -335,7 +261,7 @@ def parser():
     replay.add_argument("-o", "--output", required=True, metavar="OUT.jsonl")
     replay.set_defaults(handler=_to_replay)
 
-    from .report import add_parser as add_report
+    from .report_command import add_parser as add_report
     report = add_report(commands)
 
     for sub in (check, summary, plot, replay, report):

@@ -9,7 +9,7 @@ import pathlib
 import re
 
 from . import schema
-from .echo import escaped
+from .echo import escaped, warn
 from .reader import Unreadable
 
 # Log_<local time>_<road>_<driver index>_<session>_.csv, as the plug-in names its files.
@@ -116,6 +116,26 @@ def walk(folder):
     found.passed_over.sort(key=order)
     found.unreadable.sort()
     return found
+
+
+def files_of(paths):
+    """The files named and a problem line for each: a folder stands for its logs at any depth
+    (a line names each folder or file in it that cannot be read, and a warning counts the .csv
+    files passed over as no logs); a file given by name that is no log has its line."""
+    for path in paths:
+        path = pathlib.Path(path)
+        if path.is_dir():
+            found = walk(path)
+            for note in found.notes():
+                warn(note)
+            for problem in found.problems():
+                yield path, problem
+            if not found.logs and not found.unreadable:
+                yield path, f"{escaped(path)}: no log files in this folder or below it"
+            for file in found.logs:
+                yield file, None
+        else:
+            yield path, not_a_log(path)
 
 
 def _identity(path):

@@ -9,9 +9,10 @@ import os
 import pathlib
 import secrets
 import signal
+import sys
 import threading
 
-from . import discovery
+from . import discovery, schema
 from .echo import escaped
 
 
@@ -88,6 +89,30 @@ def refusal(out, reads=None):
     if out.suffix.lower() == ".json" and out.with_suffix(".csv").is_file() and discovery.is_log(out.with_suffix(".csv")):
         return f"{name}: not written: it is the metadata file of the log {escaped(out.with_suffix('.csv').name)}"
     return None
+
+
+def reads_of(paths):
+    """The files a run over the paths reads (the logs, their metadata files, the schemas): what
+    its outputs must never be."""
+    reads = Reads(paths)
+    for name in ("velomark-log.schema.json", "velomark-log-metadata.schema.json"):
+        if schema.resource(name):
+            reads.add(schema.resource(name), f"the schema {name}, which this run reads")
+    for path in map(pathlib.Path, paths):
+        for file in discovery.walk(path).logs if path.is_dir() else [path]:
+            reads.add_log(file)
+    return reads
+
+
+def refused(outputs, paths):
+    """The Reads of the paths, or None after one line when one of the outputs cannot be written."""
+    reads = reads_of(paths)
+    for out in outputs:
+        problem = refusal(out, reads)
+        if problem:
+            print(problem, file=sys.stderr)
+            return None
+    return reads
 
 
 def refuse(outs, reads=None):

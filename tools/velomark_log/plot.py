@@ -12,17 +12,14 @@ import matplotlib.pyplot as plt  # noqa: E402  (the back end is chosen before py
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
-from . import output, schema  # noqa: E402
+from . import cars, output, schema  # noqa: E402
+from .cars import FEATURED, MAX_COLOURED, OTHER_GREY, USER_COLOUR  # noqa: E402,F401  (the picture's rules)
 from .echo import escaped  # noqa: E402
 from .steps import add_steps  # noqa: E402
 
-MAX_COLOURED = 10  # up to this many instances each has a colour, a legend entry, pedals and lights
-FEATURED = 4  # beyond it, this many cars are: the lowest IDs under manual control, else the lowest IDs
 GAP_STEPS = 3  # more steps than this between two records of an instance: a gap, not a line
 ROWS_PER_FIGURE = 6
 MIN_BAR = 0.004  # the least width of a light bar, as a part of the run's length (one record stays visible)
-USER_COLOUR = "#d62728"
-OTHER_GREY = "#9a9a9a"
 # The other cars' colours: matplotlib's tab10 without its red (the user's car's) and its grey, and two light ones
 PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#bcbd22", "#17becf", "#aec7e8",
            "#ffbb78"]
@@ -31,15 +28,10 @@ STYLE = {"font.size": 12, "axes.titlesize": 12, "axes.labelsize": 12, "xtick.lab
          "ytick.labelsize": 11, "legend.fontsize": 11, "figure.titlesize": 16}
 
 
-def _label(ident, model):
-    name = "no model" if pd.isna(ident) else f"ID {ident}"
-    return f"{name} {escaped(model)[:24]}" if isinstance(model, str) and model else name
-
-
 class _Instance:
     def __init__(self, ident, records, step):
         self.ident, self.records = ident, records
-        self.label = _label(ident, records["Model"].iloc[0])
+        self.label = cars.label(ident, records["Model"].iloc[0])
         self.manual = not records["automaticControl"].all()
         self.time = records["Time"].to_numpy(dtype="float64")
         # Where the next record comes more than GAP_STEPS steps later, the line stops.
@@ -66,36 +58,16 @@ class _Instance:
         return [(self.time[s], max(self.time[e] - self.time[s] + step_time, least)) for s, e in zip(starts, ends)]
 
 
-def _instances(frame):
-    """[(ID, its records)] in the order first reported (the instance without a model as one group),
-    and the ID of the user's car: the log names no driven car, so it is the one instance under
-    manual control, when there is exactly one (the report takes the same)."""
-    ident = frame["ID"].astype("float64").fillna(np.inf)
-    groups = [(frame["ID"].iloc[np.flatnonzero(ident.to_numpy() == key)[0]], records)
-              for key, records in frame.groupby(ident, sort=False)]
-    manual = [g for g in groups if not g[1]["automaticControl"].all()]
-    users_car = manual[0][0] if len(manual) == 1 else None
-    if users_car is not None:  # drawn last, over the others
-        groups = [g for g in groups if g[0] is not users_car] + manual
-    return groups, users_car
-
-
 def _run_instances(run):
     """The run's instances, the user's car and the instances drawn in colour with their pedals and
     lights, and the step of each record."""
     if "step" not in run.columns:  # a frame not made by load
         run = add_steps(run.copy())
     step = run["step"]
-    groups, users_id = _instances(run)
-    instances = [_Instance(ident, records, step[records.index].to_numpy()) for ident, records in groups]
-    users_car = next((i for i in instances if users_id is not None and i.ident is users_id), None)
-    manual = [i for i in instances if i.manual]
-    if len(instances) <= MAX_COLOURED:
-        featured = instances
-    else:
-        by_id = sorted(manual or instances, key=lambda i: np.inf if pd.isna(i.ident) else i.ident)
-        featured = by_id[:FEATURED]
-    return instances, users_car, featured, step.to_numpy()
+    groups, users_id = cars.instances(run)
+    drawn = [_Instance(ident, records, step[records.index].to_numpy()) for ident, records in groups]
+    users_car = next((i for i in drawn if users_id is not None and i.ident is users_id), None)
+    return drawn, users_car, cars.featured(drawn), step.to_numpy()
 
 
 def _featured_note(instances, users_car, featured):

@@ -2,20 +2,14 @@
 files, a table per logging run and instance, and per logging run the paths on the road plane and
 linked time charts (speed, pedals, steering, lateral position in the lane, lights) that zoom and
 pan together. Lines are thinned for display so that a long drive stays small and quick to open."""
-import argparse
 import datetime
 import html
 import json
-import pathlib
-import shutil
-import sys
-import warnings
 
 import numpy as np
 import pandas as pd
 
-from . import output, schema
-from .echo import escaped
+from . import cars, output, schema
 
 # Points drawn in all the lines of one page, however many runs and instances it has. With the
 # packed chart library (some 0.4 MB) a page stays well under PAGE_SIZE_LIMIT bytes whatever the
@@ -118,14 +112,12 @@ def _entries(meta, frame):
 
 def _instances(run):
     """The run's instances, the user's car (the one instance under manual control) first."""
-    from .plot import _instances as found
-    groups, users_car = found(run)
+    groups, users_car = cars.instances(run)
     return sorted(groups, key=lambda g: users_car is None or g[0] is not users_car), users_car
 
 
 def _name(ident, group):
-    from .plot import _label
-    return _label(ident, group["Model"].iloc[0])
+    return cars.label(ident, group["Model"].iloc[0])
 
 
 class _Budget:
@@ -258,7 +250,6 @@ class _Figures:
     def _build(self):
         from plotly.subplots import make_subplots
 
-        from .plot import OTHER_GREY as OTHER_COLOUR, USER_COLOUR  # the picture's colours
         run = self.run
         instances, users_car = _instances(run.records)
         utc = run.start is not None
@@ -291,7 +282,7 @@ class _Figures:
             # Names go into the charts escaped: plotly reads tags and entities in texts.
             name = html.escape(_name(ident, group) + (" (the user's car)" if users else ""), quote=False)
             own = own_of[number]
-            colour = USER_COLOUR if users else PALETTE[number] if own else OTHER_COLOUR
+            colour = cars.USER_COLOUR if users else PALETTE[number] if own else cars.OTHER_GREY
             style = dict(legendgroup=f"instance {number}" if own else "others", showlegend=False, name=name,
                          line=dict(color=colour, width=2.4 if users else 1.4 if own else 1))
             x, y = _display(group["position X"]), _display(group["position Y"])
@@ -325,12 +316,12 @@ class _Figures:
                     data.append(dict(_light_trace(stretches, label, colour, short), name=name,
                                      hovertemplate=f"%{{y}} on<br>{x_hover}<extra></extra>", **axes(len(_PANELS) + 1)))
         if banded:
-            self._bands(data, instances, greys, axes, x_hover, OTHER_COLOUR)
+            self._bands(data, instances, greys, axes, x_hover, cars.OTHER_GREY)
         if len(greys) > OTHER_PATHS:
             self.paths_note = f"paths of the first {OTHER_PATHS} of the {len(greys)} other instances"
         if greys:
             data.append(dict(type="scatter", mode="lines", x=[None], y=[None], name="other cars", legendgroup="others",
-                             line=dict(color=OTHER_COLOUR, width=1), hoverinfo="skip", **axes(1)))
+                             line=dict(color=cars.OTHER_GREY, width=1), hoverinfo="skip", **axes(1)))
         for marks, symbol, what in ((starts, "circle", "start"), (ends, "square", "end")):
             paths.append(dict(type="scatter", mode="markers", name=what, x=marks["x"], y=marks["y"], text=marks["text"],
                               marker=dict(symbol=symbol, size=9, color="white", line=dict(color="black", width=1.5)),
@@ -554,94 +545,3 @@ velomarkWithCharts(function () {
     text = "".join(parts)
     output.write_text(out, text, reads)
     return len(runs), budget.drawn, budget.total
-
-
-# --- the command ---------------------------------------------------------------------------------
-
-def _report(args):
-    from . import cli, dependencies, metadata
-    from .frame import MetadataWarning, load
-    from .reader import Unreadable
-    if pathlib.Path(args.output).suffix.lower() not in (".html", ".htm"):
-        print(f"velomark-log report: {args.output}: the page must be .html (try --help)", file=sys.stderr)
-        return cli.UNREADABLE
-    try:
-        import plotly  # noqa: F401
-    except ImportError:
-        print(f"velomark-log: {dependencies.missing('plotly')}", file=sys.stderr)
-        return cli.UNREADABLE
-    reads = cli.refused([args.output], args.files)
-    if reads is None:
-        return cli.UNREADABLE
-    from .chart_script import MINIFIER
-    if shutil.which(MINIFIER) is None:
-        print(f"velomark-log report: note: no {MINIFIER}: the page carries the chart library unminified, some 0.4 MB "
-              f"more (apt install {MINIFIER})", file=sys.stderr)
-    status, sources, frames, left_out, names = cli.OK, [], [], [], set()
-    for path, problem in cli._files(args.files):
-        if problem:
-            print(problem, file=sys.stderr)
-            left_out.append(problem)
-            status = cli.UNREADABLE
-            continue
-        try:
-            with warnings.catch_warnings(record=True) as caught:
-                warnings.simplefilter("always")
-                frame = load(path, errors="skip", encoding=args.encoding, progress=True)
-        except (Unreadable, FileNotFoundError) as error:
-            print(escaped(error), file=sys.stderr)
-            left_out.append(str(error))
-            status = cli.UNREADABLE
-            continue
-        faulty = [str(w.message) for w in caught if not issubclass(w.category, MetadataWarning)]
-        meta, invalid = metadata.read(path)
-        if faulty or invalid or (meta and any(w for w in caught if issubclass(w.category, MetadataWarning))):
-            # Told as check tells it, and with check's status; the page lists what was left out.
-            status = max(status, cli._check(argparse.Namespace(files=[str(path)], encoding=args.encoding,
-                                                                max_faults=args.max_faults)))
-            left_out += faulty + [f"{p} (its records are on the page, without UTC)" for p in invalid]
-        elif meta is None:
-            print(f"velomark-log: warning: {escaped(path)}: no metadata file {metadata.path_of(path).name}: "
-                  "its records have no UTC", file=sys.stderr)
-        if frame.empty:
-            left_out.append(f"{path}: no records")
-            continue
-        if path.name in names:  # two folders may hold files of the same name
-            frame["file"] = pd.array([str(path)] * len(frame), dtype="string")
-        names.add(frame["file"].iloc[0])
-        sources.append(source(frame["file"].iloc[0], meta, frame))
-        frames.append(frame)
-    if not frames:
-        print(f"{escaped(args.output)}: not written: no records to report", file=sys.stderr)
-        return max(status, cli.FAULTS)
-    runs, drawn, total = write_page(args.output, sources, frames, left_out, reads)
-    size = pathlib.Path(args.output).stat().st_size
-    thinned = f", lines thinned to {drawn} of {total} points" if drawn < total else ""
-    print(f"{escaped(args.output)}: {runs} logging run{'s' if runs != 1 else ''} of {len(frames)} file"
-          f"{'s' if len(frames) != 1 else ''}, {size / 1e6:.1f} MB{thinned}"
-          + (f"; left out: {len(left_out)} (listed on the page)" if left_out else ""))
-    return status
-
-
-def add_parser(commands):
-    """The report command in the CLI's command list."""
-    report = commands.add_parser("report", help="a drive as one HTML page with linked, zoomable charts",
-                                 description="Writes one self-contained HTML page (nothing fetched: it opens from "
-                                             "the file system with no network) for the files: a header from the "
-                                             "metadata files (session, road, plug-in version, each run's start and "
-                                             "stop in UTC and local time, what started and stopped it when told), a "
-                                             "table per logging run and instance, and per logging run the paths on "
-                                             "the road plane and linked time charts (speed, throttle and brake, "
-                                             "steering, lateral position in the lane, lights; zoom one, the others "
-                                             "follow). Long drives are thinned for display to at most 400,000 points, "
-                                             "keeping every peak; more than ten grey instances are drawn as a band. "
-                                             "The chart library is Debian's plotly.js cut to its core, minified with "
-                                             "esbuild when it is installed, and packed into the page. Faulty lines "
-                                             "are reported as check reports them and left out; the exit status is "
-                                             "check's.")
-    report.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
-    report.add_argument("-o", "--output", required=True, metavar="REPORT.html", help="the page to write")
-    report.add_argument("--max-faults", type=int, default=50, metavar="N",
-                        help="list at most N faults per file (default 50; 0 lists all)")
-    report.set_defaults(handler=_report)
-    return report
