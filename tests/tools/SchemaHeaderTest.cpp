@@ -1,5 +1,6 @@
-// The published schema of the log file names the same columns, in the same order, as the header the
-// plug-in writes, so the two cannot drift apart.
+// The header the plug-in writes (export/CsvColumns.h) is the one source of the column list: the
+// published schema of the log file and the tests' own header text name the same columns, in the same
+// order, so that neither drifts from it. test_format_facts.py holds the docs' copies to the schema.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/export/PluginFixture.h"
+#include "tests/support/CsvText.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ TEST_F(LogSchema, NamesTheHeadersColumnsInOrder) {
     std::string expected;
     for (const std::string& name : SchemaFieldNames()) expected += name + ",";
     EXPECT_EQ(header, expected);
+    EXPECT_EQ(header, TestHost::Header) << "tests/support/CsvText.h";
 }
 
 }  // namespace
