@@ -13,10 +13,14 @@
 
 namespace {
 
-std::vector<std::string> SchemaFieldNames() {
+nlohmann::json Schema() {
     std::ifstream in(VELOMARK_SCHEMA_PATH);
     EXPECT_TRUE(in) << "cannot read " << VELOMARK_SCHEMA_PATH;
-    const auto schema = nlohmann::json::parse(in);
+    return nlohmann::json::parse(in);
+}
+
+std::vector<std::string> SchemaFieldNames() {
+    const nlohmann::json schema = Schema();
     std::vector<std::string> names;
     for (const auto& field : schema.at("fields")) names.push_back(field.at("name").get<std::string>());
     return names;
@@ -31,6 +35,17 @@ TEST_F(LogSchema, NamesTheHeadersColumnsInOrder) {
     for (const std::string& name : SchemaFieldNames()) expected += name + ",";
     EXPECT_EQ(header, expected);
     EXPECT_EQ(header, TestHost::Header) << "tests/support/CsvText.h";
+}
+
+// The names of the lights, in bit order, are the host's (Vx::LightNames), which the plug-in writes.
+TEST(LogSchemaLights, AreTheHostsLightNamesInBitOrder) {
+    std::vector<std::string> host;
+    for (const std::u16string_view name : Vx::LightNames) host.push_back(TestHost::Utf8(std::u16string(name)));
+    const nlohmann::json schema = Schema();
+    nlohmann::json lightState;
+    for (const auto& field : schema.at("fields"))
+        if (field.at("name") == "lightState") lightState = field;
+    EXPECT_EQ(lightState.at("lightNames").get<std::vector<std::string>>(), host);
 }
 
 }  // namespace

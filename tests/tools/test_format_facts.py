@@ -1,6 +1,7 @@
 """The copies of the log's format facts that are written out for people to read, each held to its one
-source: the columns in the docs to the Table Schema (which SchemaHeaderTest holds to the header the
-plug-in writes), and the file name the plug-in writes to the pattern the tool reads it with."""
+source: the columns and the light names in the docs to the Table Schema (which SchemaHeaderTest holds
+to the header the plug-in writes and the host's light names), and the file name the plug-in writes to
+the pattern the tool reads it with."""
 import json
 import pathlib
 import re
@@ -53,6 +54,17 @@ class ColumnsInTheDocsTest(ScratchTest):
         wanted = [(f["name"], "VARCHAR" if f["type"] in ("string", "boolean") or "N/A" in f.get("missingValues", [])
                    else {"number": "DOUBLE", "integer": "INTEGER"}[f["type"]]) for f in schema.FIELDS]
         self.assertEqual(got, wanted)
+
+    def test_the_light_names_in_the_docs_are_the_schemas_in_bit_order(self):
+        table = re.search(r"^### lightState\n.*?\n\|---\|[^\n]*\n((?:\|[^\n]*\n)+)", text_of(ROOT / "docs" / "csv-format.md"),
+                          re.MULTILINE | re.DOTALL)
+        self.assertTrue(table, "docs/csv-format.md has no table of lights")
+        cells = [cell.strip() for row in table.group(1).splitlines() for cell in row.strip("|").split("|")]
+        by_bit = {int(bit): name for bit, name in zip(cells[::2], cells[1::2]) if bit}
+        self.assertEqual([by_bit[bit] for bit in sorted(by_bit)], schema.LIGHT_NAMES)
+        listed = re.search(r"The\s+light names, by bit number from 0: ([^.]*)\.", text_of(ROOT / "docs" / "scenarios.md"))
+        self.assertTrue(listed, "docs/scenarios.md lists no light names")
+        self.assertEqual(re.split(r",\s+", listed.group(1)), schema.LIGHT_NAMES)
 
 
 class FileNameTest(ScratchTest):
