@@ -5,6 +5,7 @@ the tool's own rules (velomark_log/metadata.py, for check's plain reasons withou
 are held to it here, member by member and file by file."""
 import json
 import pathlib
+import re
 import subprocess
 
 from logtool_support import HOSTILE_DRIVE, ScratchTest, log_entry, node_reader, run_drive
@@ -113,3 +114,19 @@ class MetadataSchemaTest(ScratchTest):
              list(metadata._TEXT_CAUSES), list(metadata._STOP_ONLY_CAUSES)),
             (list(shape["properties"]), list(shape["properties"]["plugin"]["properties"]),
              list(shape["$defs"]["run"]["properties"]), kinds["commandCause"], kinds["otherStopCause"]))
+
+    def test_the_docs_describe_the_schemas_members_and_kinds(self):
+        shape = json.loads(SCHEMA.read_text(encoding="utf-8"))
+        doc = (SCHEMA.parent / "csv-format.md").read_text(encoding="utf-8")
+        section = doc[doc.index("## The metadata file"):]
+        example = re.search(r"```json\n(.*?)```", section, re.DOTALL).group(1)
+        path = self.folder / "example.json"
+        path.write_text(example, encoding="utf-8")
+        self.assertEqual([(r["valid"], r["errors"]) for r in self.validate(path)], [(True, [])], "the docs' example")
+        rows = re.search(r"^\| field \| value \|\n\|[-|]+\|\n((?:\|[^\n]*\n)+)", section, re.MULTILINE).group(1)
+        named = [name for row in rows.splitlines() for name in re.findall(r"`(\w+)`", row.split("|")[1])]
+        members = list(shape["properties"]) + list(shape["$defs"]["run"]["properties"])
+        self.assertEqual(sorted(named), sorted(members), "the table of fields names each member once")
+        kinds = shape["$defs"]["commandCause"]["properties"]["kind"]["enum"] + \
+            shape["$defs"]["otherStopCause"]["properties"]["kind"]["enum"]
+        self.assertEqual(sorted(set(re.findall(r'\{"kind": "(\w+)"', rows))), sorted(kinds))
