@@ -13,7 +13,8 @@ namespace VelomarkPluginMain {
 // GetLightState returns: the host's own names of its lights.
 using Vx::LightNames;
 
-// The header texts, in file order.
+// The header texts, in file order: the one list of the columns. The published schema
+// (docs/velomark-log.schema.json) and the docs' copies are held to it by tests/tools.
 inline constexpr auto ColumnNames = std::to_array<std::u16string_view>({
     u"Time",
     u"Model",

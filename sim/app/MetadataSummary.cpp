@@ -28,7 +28,9 @@ bool IsoTime(const Json& value, bool utc) {
     return utc ? t.back() == 'Z' : (t[26] == '+' || t[26] == '-') && t[29] == ':';
 }
 
-// What is wrong with the metadata, or "" when nothing is.
+// What is wrong with the metadata, or "" when nothing is: a shorter check than the published schema
+// (docs/velomark-log-metadata.schema.json, which MetadataSummaryTest holds it to), enough for the
+// summary's count of runs. Unknown members pass.
 std::string Fault(const Json& m) {
     if (!m.is_object()) return "not a JSON object";
     if (m.value("format", "") != "velomark-log-metadata") return "\"format\" is not \"velomark-log-metadata\"";

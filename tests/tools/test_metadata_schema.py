@@ -1,11 +1,15 @@
 """The metadata file's JSON Schema as an independent validator (ajv) reads it: the metadata files of
 real drives (runs by waypoint and by scenario event, two runs in one file, texts from the hostile
-drive) are valid, and files that break its rules are refused."""
+drive) are valid, and files that break its rules are refused. The schema is the metadata's one shape:
+the tool's own rules (velomark_log/metadata.py, for check's plain reasons without python3-jsonschema)
+are held to it here, member by member and file by file."""
 import json
 import pathlib
+import re
 import subprocess
 
 from logtool_support import HOSTILE_DRIVE, ScratchTest, log_entry, node_reader, run_drive
+from velomark_log import metadata
 
 SCHEMA = pathlib.Path(__file__).resolve().parents[2] / "docs" / "velomark-log-metadata.schema.json"
 
@@ -98,3 +102,31 @@ class MetadataSchemaTest(ScratchTest):
         refused = self.validate(*paths)
         self.assertEqual([r["valid"] for r in refused], [False] * len(paths),
                          [(p.name, r["errors"]) for p, r in zip(paths, refused)])
+        # The tool's own rules give the schema's verdict on each of these files.
+        self.assertEqual([p.name for p in fine_paths + files if metadata._shape_problems(json.loads(p.read_text(encoding="utf-8")))], [])
+        self.assertEqual([p.name for p in paths if not metadata._shape_problems(json.loads(p.read_text(encoding="utf-8")))], [])
+
+    def test_the_tools_rules_name_the_schemas_members_and_kinds(self):
+        shape = json.loads(SCHEMA.read_text(encoding="utf-8"))
+        kinds = {name: shape["$defs"][name]["properties"]["kind"]["enum"] for name in ("commandCause", "otherStopCause")}
+        self.assertEqual(
+            (list(metadata.TOP_MEMBERS), list(metadata.PLUGIN_MEMBERS), list(metadata.RUN_MEMBERS),
+             list(metadata._TEXT_CAUSES), list(metadata._STOP_ONLY_CAUSES)),
+            (list(shape["properties"]), list(shape["properties"]["plugin"]["properties"]),
+             list(shape["$defs"]["run"]["properties"]), kinds["commandCause"], kinds["otherStopCause"]))
+
+    def test_the_docs_describe_the_schemas_members_and_kinds(self):
+        shape = json.loads(SCHEMA.read_text(encoding="utf-8"))
+        doc = (SCHEMA.parent / "csv-format.md").read_text(encoding="utf-8")
+        section = doc[doc.index("## The metadata file"):]
+        example = re.search(r"```json\n(.*?)```", section, re.DOTALL).group(1)
+        path = self.folder / "example.json"
+        path.write_text(example, encoding="utf-8")
+        self.assertEqual([(r["valid"], r["errors"]) for r in self.validate(path)], [(True, [])], "the docs' example")
+        rows = re.search(r"^\| field \| value \|\n\|[-|]+\|\n((?:\|[^\n]*\n)+)", section, re.MULTILINE).group(1)
+        named = [name for row in rows.splitlines() for name in re.findall(r"`(\w+)`", row.split("|")[1])]
+        members = list(shape["properties"]) + list(shape["$defs"]["run"]["properties"])
+        self.assertEqual(sorted(named), sorted(members), "the table of fields names each member once")
+        kinds = shape["$defs"]["commandCause"]["properties"]["kind"]["enum"] + \
+            shape["$defs"]["otherStopCause"]["properties"]["kind"]["enum"]
+        self.assertEqual(sorted(set(re.findall(r'\{"kind": "(\w+)"', rows))), sorted(kinds))

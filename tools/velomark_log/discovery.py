@@ -12,7 +12,8 @@ from . import schema
 from .echo import escaped, warn
 from .reader import Unreadable
 
-# Log_<local time>_<road>_<driver index>_<session>_.csv, as the plug-in names its files.
+# Log_<local time>_<road>_<driver index>_<session>_.csv, as the plug-in names its files (export/ExportPath.cpp;
+# tests/tools/test_format_facts.py holds the two together): the road may hold "_", the index is digits.
 NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
 _HEADER = schema.HEADER.encode("ascii")
 _FIRST_LINE = 64 << 10  # bytes read to tell a log by its first line

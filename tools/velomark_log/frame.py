@@ -5,7 +5,6 @@ import codecs
 import io
 import multiprocessing
 import os
-import re
 import threading
 import warnings
 
@@ -21,8 +20,6 @@ from .runs import plans
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
 # each record's instance is on.
 KEYS = ["file", "session", "startRoad", "driverIndex", "run", "line", "utc", "monotonic", "step", "stepTime"]
-# Log_<local time>_<road>_<driver index>_<session>_.csv: the road may hold "_", the index is digits.
-_NAME = re.compile(r"Log_\d{14}_(?P<road>.*?)_(?P<index>\d+)_(?P<session>.*)_\.csv", re.DOTALL)
 _PARALLEL_SIZE = 8 << 20  # bytes: from this size a file is read in parts, by worker processes and this one
 _WORKERS = 4
 
@@ -338,7 +335,7 @@ def _times(frame, path, name, meta, invalid, report, problems):
         frame["monotonic"] = np.full(len(frame), np.nan)
     if meta is not None:
         return meta.data["session"], meta.data["road"], meta.data["driverIndex"]
-    parts = _NAME.fullmatch(path.name)
+    parts = discovery.NAME.fullmatch(path.name)
     return (parts["session"], parts["road"], int(parts["index"])) if parts else (None, None, None)
 
 

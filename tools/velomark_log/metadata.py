@@ -1,6 +1,7 @@
 """The metadata file beside a log (X.json beside X.csv): read it, hold it to its shape (the schema
 docs/velomark-log-metadata.schema.json when it is at hand, else the same rules written out here),
-and compare its logging runs with the runs found in the CSV file."""
+and compare its logging runs with the runs found in the CSV file. The schema is the one shape: the
+rules here name its members and kinds, and tests/tools/test_metadata_schema.py holds them to it."""
 import bisect
 import datetime
 import json

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "sim/app/MetadataSummary.h"
@@ -43,6 +44,50 @@ TEST(MetadataSummary, NamesTheFileWithItsRunsOrSaysWhatIsWrong) {
         if (c.json) std::ofstream(folder.Path() / "Log.json", std::ios::binary) << *c.json;
         EXPECT_EQ(MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z"), c.note) << c.label;
     }
+}
+
+// The published schema is the metadata's one shape; the summary's own check is a shorter one (it
+// lets unknown members pass), but it refuses a file without any member the schema requires or with
+// a fixed member of another value, so that the two never disagree on those.
+TEST(MetadataSummary, RefusesWhatTheSchemaRequiresWhenItIsMissingOrOtherwise) {
+    using Json = nlohmann::json;
+    std::ifstream in(VELOMARK_METADATA_SCHEMA_PATH);
+    ASSERT_TRUE(in) << "cannot read " << VELOMARK_METADATA_SCHEMA_PATH;
+    const Json schema = Json::parse(in);
+    const Json valid = Json::parse(Start + OneRun + "}]}");
+    // Where each object of the schema stands in a file: the top, the plug-in, a run.
+    const struct {
+        const char* where;
+        const Json& shape;
+        Json::json_pointer at;
+    } objects[] = {{"the top", schema, Json::json_pointer("")},
+                   {"plugin", schema["properties"]["plugin"], Json::json_pointer("/plugin")},
+                   {"a run", schema["$defs"]["run"], Json::json_pointer("/runs/0")}};
+    const auto note = [](const Json& document) {
+        TestHost::ScratchFolder folder("vxhost-metadata-note");
+        std::ofstream(folder.Path() / "Log.csv") << "header\n";
+        std::ofstream(folder.Path() / "Log.json", std::ios::binary) << document.dump();
+        return MetadataNote(folder.Path() / "Log.csv", "2025-03-14T09:15:00.000000Z");
+    };
+    ASSERT_EQ(note(valid).rfind("metadata: Log.json, 1 run", 0), 0u) << note(valid);
+    std::size_t checked = 0;
+    for (const auto& object : objects) {
+        ASSERT_FALSE(object.shape.at("required").empty()) << object.where;
+        for (const auto& name : object.shape.at("required")) {
+            Json document = valid;
+            document.at(object.at).erase(name.get<std::string>());
+            EXPECT_EQ(note(document).rfind("metadata: not valid (", 0), 0u) << object.where << " without " << name;
+            ++checked;
+        }
+        for (const auto& [name, property] : object.shape.at("properties").items()) {
+            if (!property.contains("const")) continue;
+            Json document = valid;
+            document.at(object.at)[name] = property["const"].is_string() ? Json("other") : Json(2);
+            EXPECT_EQ(note(document).rfind("metadata: not valid (", 0), 0u) << object.where << " with another " << name;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 18u);
 }
 
 TEST(MetadataSummary, ADirectoryAtTheNameIsNoMetadata) {
