@@ -39,8 +39,8 @@ struct TVelomarkDriverInfo {
 
 // The "Log" page's content: one drop-down list that attaches a log command to the scenario event
 // being edited, or none. It keeps no state of its own: ShowState reads the choice back from the
-// event, and each pick writes it into the event at once, from the status record it is handed, which
-// outlives it (the event holds the record's address).
+// event, and each pick writes it into the event at once, through the status record it is handed
+// (the caller's, which outlives the page).
 class TFrameVelomark : public Widgets::TFrame {
 public:
     TFrameVelomark(Widgets::TComponent* AOwner, TLogStatus& logStatus);
