@@ -1,5 +1,9 @@
 // The plug-in's windows: the event editor's "Log" page, which comes with event 99 and goes with
 // event 100, and the session dialog. ui/ builds them; the plug-in hands them its fields.
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "plugin/VelomarkPluginMain.h"
 #include "ui/EventEditorPage.h"
 

@@ -1,5 +1,8 @@
 // The plug-in's log files: the export folder and a new file's name at each start of logging, the
 // header, and the log callback's records. What they hold export/ works out from plain values.
+#include <string>
+#include <utility>
+
 #include "export/CsvExport.h"
 #include "plugin/DrivenInstance.h"
 #include "plugin/VelomarkPluginMain.h"
