@@ -5,37 +5,16 @@
 #include <charconv>
 #include <mutex>
 #include <string>
+#include <utility>
 
-#include "export/CsvExport.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
 #include "platform/Paths.h"
-#include "plugin/DrivenInstance.h"
 
 namespace VelomarkPluginMain {
 
 namespace {
-
-constexpr char16_t NoRoadName[] = u"Road";
-
-// The data folder, then "Log", each followed by the separator.
-std::u16string ExportFolder(Vx::IVxApplicationServices& app) {
-    std::u16string folder = app.GetDataFolder();
-    folder += Platform::PathSeparator;
-    folder += u"Log";
-    folder += Platform::PathSeparator;
-    return folder;
-}
-
-// The driven car's road; "Road" for each missing link, nobody driving or a driven instance that is
-// no car included.
-std::u16string RoadName(Vx::IVxApplicationServices& app) {
-    const auto car = Vx::VxQuery<Vx::IVxCarInstance>(DrivenInstance(app));
-    if (!car || !car->GetRoad()) return NoRoadName;
-    const auto road = car->GetRoad();
-    return road ? road->GetName() : NoRoadName;
-}
 
 // "yyyymmddhhnnss".
 std::u16string Timestamp(const Platform::LocalDateTime& t) {
@@ -96,21 +75,24 @@ void ExportFolderState::RaiseIfUnmade(std::u16string_view fileName) {
     Platform::ThrowIoFailure(error, "make the export folder", folder);
 }
 
-void TVelomarkPlugin::CreateExportPath() {
-    const std::u16string folder = ExportFolder(*p_KivraApplication);
-    // Nothing is raised here: the start of logging goes on, and the records, which cannot be written
-    // without the folder, report the folder and the system's reason.
+std::u16string ExportFolder(std::u16string dataFolder) {
+    std::u16string folder = std::move(dataFolder);
+    folder += Platform::PathSeparator;
+    folder += u"Log";
+    folder += Platform::PathSeparator;
+    return folder;
+}
+
+void MakeExportFolder(const std::u16string& folder) {
     LastExportFolder.Remember(folder, Platform::DirectoryExists(folder) ? 0 : Platform::MakeDirectories(folder));
 }
 
-std::u16string TVelomarkPlugin::GetCurrentFileNameWithPath() {
-    std::u16string name = ExportFolder(*p_KivraApplication);
-    std::u16string rawRoad = RoadName(*p_KivraApplication);
-    std::u16string road = NamePiece(rawRoad);
-    p_logMetadata.NoteRoad(std::move(rawRoad));
+std::u16string LogFileName(std::u16string folder, std::u16string road, std::uint16_t driverIndex, std::u16string session) {
+    std::u16string name = std::move(folder);
+    road = NamePiece(std::move(road));
     const std::u16string stamp = Timestamp(Platform::LocalNow());
-    const std::u16string index = Decimal(driverProfile.Index);
-    std::u16string session = NamePiece(driverProfile.session);
+    const std::u16string index = Decimal(driverIndex);
+    session = NamePiece(std::move(session));
     // "Log_", the stamp, "_", "_", the index, "_" and "_.csv": all ASCII, one unit each.
     FitName(road, session, 4 + stamp.size() + 2 + index.size() + 1 + 5);
     name += u"Log_";

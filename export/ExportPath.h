@@ -1,12 +1,30 @@
-// What the start of logging learnt about the export folder, for the records that follow.
+// The export folder, the names of new log files, and what the start of logging learnt about the
+// folder, for the records that follow.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace VelomarkPluginMain {
+
+// The road piece of a file name when nobody drives a car on a road.
+inline constexpr char16_t NoRoadName[] = u"Road";
+
+// The host's data folder, then "Log", each followed by the separator.
+std::u16string ExportFolder(std::u16string dataFolder);
+
+// Makes the export folder with its missing parents, or finds it there. Nothing is raised: the start
+// of logging goes on, and the records, which cannot be written without the folder, report the
+// folder and the system's reason (LastExportFolder).
+void MakeExportFolder(const std::u16string& folder);
+
+// The name of a new log file in the export folder, stamped with the local clock's time now:
+// "Log_<yyyymmddhhnnss>_<road>_<driverIndex>_<session>_.csv", each host text fit for a file name
+// and the road, then the session, shortened to the file system's limit.
+std::u16string LogFileName(std::u16string folder, std::u16string road, std::uint16_t driverIndex, std::u16string session);
 
 // Whether the last start of logging could not make its export folder, which folder and why. Each
 // start of logging writes it and every record reads it, so the answer to "could not" stands apart

@@ -1,4 +1,4 @@
-// The log callback: one CSV record per reported car instance.
+// The CSV records and the file's header.
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -17,9 +17,6 @@
 namespace VelomarkPluginMain {
 
 namespace {
-
-// The kinds of instance that are logged: the set holding kind 0 alone.
-constexpr bool IsLoggedKind(std::uint8_t kind) noexcept { return kind == 0; }
 
 constexpr std::int32_t LightCount = static_cast<std::int32_t>(LightNames.size());
 
@@ -298,13 +295,12 @@ private:
 
 }  // namespace
 
-void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
-    if (!IsLoggedKind(info.Kind)) return;
-    if (LastExportFolder.Unmade()) [[unlikely]] LastExportFolder.RaiseIfUnmade(p_currentFileName);
+void AppendRecord(const std::u16string& fileName, Vx::IVxObject* object, std::int64_t logStart, std::int64_t frequency) {
+    if (LastExportFolder.Unmade()) [[unlikely]] LastExportFolder.RaiseIfUnmade(fileName);
 
     ReusedFile lease;
     Platform::TextFile& file = *lease;
-    file.Assign(p_currentFileName, Platform::SystemCodePage);
+    file.Assign(fileName, Platform::SystemCodePage);
     // The open tells whether the file is new: no separate existence test. A file that holds
     // nothing gets the header too: one an earlier record created but could neither fill nor remove
     // again (the OS failing both), or one a process left that stopped between creating and writing
@@ -315,10 +311,10 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
         // Nothing reaches the file before Close, so the header can go into the buffer ahead of the
         // record that is built next: the file receives header and record in one write.
         if (headerDue) {
-            file.Write(GetFileHeader());
+            file.Write(FileHeader());
             file.WriteLine();
         }
-        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, p_LogStartT, p_frequency, file);
+        if (const auto car = Vx::VxQuery<Vx::IVxCarInstance>(object)) BuildRecord(*car, logStart, frequency, file);
         file.WriteLine();
         file.Close();
     } catch (...) {
@@ -327,11 +323,9 @@ void TVelomarkPlugin::OnInstanceLog(double, Vx::IVxObject* object, const Vx::TLo
         file.Discard();
         throw;
     }
-    // The run's first record lists it in the metadata file.
-    p_logMetadata.RecordWritten();
 }
 
-std::u16string TVelomarkPlugin::GetFileHeader() {
+std::u16string FileHeader() {
     std::u16string header;
     header.reserve(1024);
     for (const std::u16string_view name : ColumnNames) {

@@ -13,7 +13,6 @@
 #include "platform/ReplacedFile.h"
 #include "platform/Utf.h"
 #include "platform/WallClock.h"
-#include "plugin/VelomarkPluginMain.h"
 
 namespace LogMetadata {
 
@@ -156,6 +155,7 @@ std::optional<Value> Ours(const std::string& text) {
 // The start as the switching thread saw it; the rest is worked out on the writer's thread.
 struct StartFacts {
     std::uint64_t run;
+    PluginIdentity identity;
     std::u16string csvPath, road, session;
     std::uint16_t driverIndex;
     std::int64_t startCounter, frequency;
@@ -165,11 +165,10 @@ struct StartFacts {
 };
 
 Value NewDocument(const StartFacts& start) {
-    using namespace VelomarkPluginMain;
     Value plugin = Json::Object();
-    plugin.Set("title", Json::String(Platform::ToUtf8(PluginTitle)));
-    plugin.Set("version", Json::String(Platform::ToUtf8(PluginVersion)));
-    plugin.Set("vendor", Json::String(Platform::ToUtf8(PluginVendor)));
+    plugin.Set("title", Json::String(Platform::ToUtf8(start.identity.title)));
+    plugin.Set("version", Json::String(Platform::ToUtf8(start.identity.version)));
+    plugin.Set("vendor", Json::String(Platform::ToUtf8(start.identity.vendor)));
     Value document = Json::Object();
     document.Set("format", Json::String(FormatName));
     document.Set("formatVersion", Json::Number(NumberText(std::int64_t{FormatVersion})));
@@ -243,7 +242,7 @@ std::string LocalTimeText(std::int64_t utcMicroseconds) {
     return IsoTime(utcMicroseconds, minutes * 60, false);
 }
 
-Sidecar::Sidecar() = default;
+Sidecar::Sidecar(const PluginIdentity& identity) : identity_(identity) {}
 Sidecar::~Sidecar() { writer_.Finish(); }
 
 void Sidecar::RunStarted(const RunStart& start) noexcept {
@@ -257,6 +256,7 @@ void Sidecar::RunStarted(const RunStart& start) noexcept {
         if (!runs_) runs_ = std::make_unique<Runs>();
         const std::uint64_t run = ++runNumber_;
         StartFacts facts{run,
+                         identity_,
                          std::u16string(start.csvPath),
                          std::u16string(start.road),
                          std::u16string(start.session),

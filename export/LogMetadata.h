@@ -35,6 +35,11 @@ struct RunCause {
     std::u16string text;  // the waypoint command's or the scenario event entry's name, as the host gave it
 };
 
+// The plug-in's identity, written into every metadata file it starts; texts of static storage.
+struct PluginIdentity {
+    std::u16string_view title, version, vendor;
+};
+
 // What the plug-in knows of one logging run when its host calls have succeeded.
 struct RunStart {
     std::u16string_view csvPath;
@@ -50,15 +55,11 @@ struct RunStart {
 // switches logging; RecordWritten from whichever thread wrote a record.
 class Sidecar {
 public:
-    Sidecar();
+    explicit Sidecar(const PluginIdentity& identity);
     Sidecar(const Sidecar&) = delete;
     Sidecar& operator=(const Sidecar&) = delete;
     // Everything handed to the writer reaches the file first.
     ~Sidecar();
-
-    // The road the file name was made from (the file naming asks the host for it once).
-    void NoteRoad(std::u16string road) noexcept { road_ = std::move(road); }
-    const std::u16string& NotedRoad() const noexcept { return road_; }
 
     // Notes the run's start; it is listed in the metadata file of its log file at its first record.
     void RunStarted(const RunStart& start) noexcept;
@@ -81,7 +82,7 @@ private:
     // What the writer's jobs know of the runs, theirs alone (export/LogMetadata.cpp).
     struct Runs;
 
-    std::u16string road_;
+    PluginIdentity identity_;
     bool enabled_ = true;
     bool running_ = false;  // a run has started and not stopped (the switching thread's own)
     std::uint64_t runNumber_ = 0;

@@ -1,5 +1,7 @@
 #include "plugin/DrivenInstance.h"
 
+#include "export/ExportPath.h"
+
 namespace VelomarkPluginMain {
 
 namespace {
@@ -21,6 +23,13 @@ Vx::VxPtr<Vx::IVxObject> DrivenInstance(Vx::IVxApplicationServices& app) {
     if (!AskDrivingContext(app)) return nullptr;
     if (!AskDrivenInstance(app)) return nullptr;
     return AskDrivenInstance(app);
+}
+
+std::u16string DrivenRoadName(Vx::IVxApplicationServices& app) {
+    const auto car = Vx::VxQuery<Vx::IVxCarInstance>(DrivenInstance(app));
+    if (!car || !car->GetRoad()) return NoRoadName;
+    const auto road = car->GetRoad();
+    return road ? road->GetName() : NoRoadName;
 }
 
 }  // namespace VelomarkPluginMain

@@ -1,6 +1,8 @@
 // The instance the user is driving, as the host's application services lead to it.
 #pragma once
 
+#include <string>
+
 #include "VxInterfaces.h"
 
 namespace VelomarkPluginMain {
@@ -11,5 +13,9 @@ namespace VelomarkPluginMain {
 // missing on any walk, so an instance that goes away between the walks (a host that answers
 // differently the second time) counts as missing; whatever a host call raises goes on.
 [[nodiscard]] Vx::VxPtr<Vx::IVxObject> DrivenInstance(Vx::IVxApplicationServices& app);
+
+// The name of the driven car's road as the host gives it; NoRoadName (export/ExportPath.h) for each
+// missing link, nobody driving or a driven instance that is no car included.
+[[nodiscard]] std::u16string DrivenRoadName(Vx::IVxApplicationServices& app);
 
 }  // namespace VelomarkPluginMain

@@ -19,7 +19,8 @@ void TVelomarkPlugin::BeginLogging(const LogMetadata::RunCause& cause) {
                   "OnInstanceLog does not take the log server's arguments");
     p_logMetadata.RunStopped({LogMetadata::RunCause::Kind::StartWhileLogging, {}});  // a restart ends the run before it
     CreateExportPath();
-    std::u16string fileName = GetCurrentFileNameWithPath();
+    std::u16string road;
+    std::u16string fileName = GetCurrentFileNameWithPath(road);
     p_currentFileName = std::move(fileName);
     // A run that appends to a file another process was writing when it died must not glue its first
     // record onto that process's torn last line.
@@ -41,7 +42,7 @@ void TVelomarkPlugin::BeginLogging(const LogMetadata::RunCause& cause) {
         WithdrawFailedStart(started || wasLogging, hadListeners);
         throw;
     }
-    p_logMetadata.RunStarted({p_currentFileName, p_logMetadata.NotedRoad(), driverProfile.Index, driverProfile.session,
+    p_logMetadata.RunStarted({p_currentFileName, road, driverProfile.Index, driverProfile.session,
                               p_LogStartT, p_frequency, cause});
 }
 

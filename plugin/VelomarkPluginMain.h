@@ -41,8 +41,9 @@ inline constexpr char16_t LogStopCommand[] = u"* LOG STOP *";
 
 using TCriticalSection = std::mutex;
 
-// Its members are defined across the plug-in's folders; each group below names the file. Besides
-// its fields it depends on state kept once per process, beside the code that uses it:
+// Its members are defined in plugin/; each group below names the file. What the log files and the
+// windows hold, export/ and ui/ work out from the plain values the members hand them. Besides its
+// fields it depends on state kept once per process, beside the code that uses it:
 //   export/ExportPath.h     LastExportFolder: whether the last start of logging could not make its
 //                           export folder, which folder and why; every record checks it
 //   export/InstanceLog.cpp  the reused file (ReusedFile): one text file object that the records
@@ -59,7 +60,6 @@ public:
 
 private:
     friend struct TVelomarkPluginTestAccess;  // unit tests read and set the fields
-    friend class VelomarkFrame::TFrameVelomark;
 
     // Defined in plugin/VelomarkPluginMain.cpp: the host's wiring of this object, the eight handlers
     // (bound methods of the handlers below), then the three waypoint commands, in registration
@@ -84,20 +84,21 @@ private:
     void ActivateWayPointCommand(Vx::IVxWaypoint* waypoint, const Vx::WaypointCommandInfoArray& commands);
     void LogStart(const std::u16string& name, const void* data, std::int32_t size);
 
-    // Defined in export/ExportPath.cpp: the export folder and the name of a new log file.
+    // Defined in plugin/LogFiles.cpp: the export folder and the name of a new log file, with the road
+    // it was made from as the host gave it (asked once, for the name and the run's metadata).
     void CreateExportPath();
-    std::u16string GetCurrentFileNameWithPath();
+    std::u16string GetCurrentFileNameWithPath(std::u16string& road);
 
-    // Defined in export/InstanceLog.cpp: the log callback, one record per reported car instance, and
+    // Defined in plugin/LogFiles.cpp: the log callback, one record per reported car instance, and
     // the file's header.
     void OnInstanceLog(double time, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info);
     std::u16string GetFileHeader();
 
-    // Defined in ui/EventEditorPage.cpp: the handlers that make and free the event editor's "Log" page.
+    // Defined in plugin/EditorDialogs.cpp: the handlers that make and free the event editor's "Log" page.
     void EventEditorShow(Vx::IVxEvent* event, Widgets::TPageControl* pageControl);
     void EventEditorClose(Widgets::TForm* editorForm);
 
-    // Defined in ui/VelomarkUserProfile.cpp: the session dialog.
+    // Defined in plugin/EditorDialogs.cpp: the session dialog; the session it returns goes to driverProfile.
     bool EditUserProfile();
 
     // The fields, with the names and in the order of the plug-in's data model, unusual as the names
@@ -131,15 +132,15 @@ private:
     // that a stop raised meanwhile is kept for the step after it instead of dropped.
     bool p_startUnderWay = false;
     // The metadata file of the current run (export/LogMetadata.h), beside its log file.
-    LogMetadata::Sidecar p_logMetadata;
+    LogMetadata::Sidecar p_logMetadata{{PluginTitle, PluginVersion, PluginVendor}};
     // What asked for the pending start and stop (p_startLog, p_stopLog), for the runs' metadata;
     // guarded by the lock like the requests.
     LogMetadata::RunCause p_startLogCause;
     LogMetadata::RunCause p_stopLogCause;
 
 public:
-    // The log server; the Log page's record, which ui/VelomarkFrame.cpp hands to the edited event; the
-    // session the dialog entered, which the file name carries.
+    // The log server; the Log page's record, which the page (ui/VelomarkFrame.cpp) is handed and hands
+    // to the edited event; the session the dialog entered, which the file name carries.
     Vx::VxPtr<Vx::IVxLogServer> logServer;
     VelomarkFrame::TLogStatus logStatus{false, false};
     VelomarkFrame::TVelomarkDriverInfo driverProfile;

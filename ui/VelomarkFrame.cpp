@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "plugin/VelomarkPluginMain.h"
 #include "widgets/Layout.h"
 
 namespace VelomarkFrame {
@@ -52,7 +51,8 @@ constexpr std::array<TLogStatus, 4> ItemStatus{{{false, false}, {true, false}, {
 
 }  // namespace
 
-TFrameVelomark::TFrameVelomark(Widgets::TComponent* AOwner) : TFrame(AOwner) {
+TFrameVelomark::TFrameVelomark(Widgets::TComponent* AOwner, TLogStatus& logStatus)
+    : TFrame(AOwner), logStatus_(logStatus) {
     Widgets::LoadLayout(*this, FrameVelomarkLayout,
                         {{"ComboBoxSelectCommandChange",
                           Widgets::MakeNotifyEvent<&TFrameVelomark::ComboBoxSelectCommandChange>(this)}});
@@ -89,9 +89,8 @@ void TFrameVelomark::ComboBoxSelectCommandChange(Widgets::TObject*) {
         p_event->RemovePluginEvent(LogCommandEventName);
     } else if (item >= ItemSetProfile && item <= ItemStopLogs) {
         p_event->RemovePluginEvent(LogCommandEventName);
-        TLogStatus& logStatus = VelomarkPluginMain::VelomarkPlugin->logStatus;
-        logStatus = ItemStatus[static_cast<std::size_t>(item)];
-        p_event->AddPluginEvent(LogCommandEventName, &logStatus, sizeof logStatus);
+        logStatus_ = ItemStatus[static_cast<std::size_t>(item)];
+        p_event->AddPluginEvent(LogCommandEventName, &logStatus_, sizeof logStatus_);
     }
 }
 

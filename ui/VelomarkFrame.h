@@ -39,10 +39,11 @@ struct TVelomarkDriverInfo {
 
 // The "Log" page's content: one drop-down list that attaches a log command to the scenario event
 // being edited, or none. It keeps no state of its own: ShowState reads the choice back from the
-// event, and each pick writes it into the event at once.
+// event, and each pick writes it into the event at once, through the status record it is handed
+// (the caller's, which outlives the page).
 class TFrameVelomark : public Widgets::TFrame {
 public:
-    explicit TFrameVelomark(Widgets::TComponent* AOwner);
+    TFrameVelomark(Widgets::TComponent* AOwner, TLogStatus& logStatus);
 
     std::string_view ClassName() const override;
 
@@ -62,6 +63,7 @@ public:
 private:
     Vx::VxPtr<Vx::IVxEvent> p_event;
     std::int32_t p_index = -1;
+    TLogStatus& logStatus_;
 };
 
 }  // namespace VelomarkFrame

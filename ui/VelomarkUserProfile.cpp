@@ -1,6 +1,5 @@
 #include "ui/VelomarkUserProfile.h"
 
-#include "plugin/VelomarkPluginMain.h"
 #include "widgets/Layout.h"
 
 namespace VelomarkUserProfile {
@@ -90,28 +89,16 @@ void TFormVelomarkUserProfile::SessionIdEditChange(Widgets::TObject*) {
 
 void TFormVelomarkUserProfile::ButtonOKClick(Widgets::TObject*) { SetModalResult(Widgets::mrOk); }
 
-}  // namespace VelomarkUserProfile
-
-namespace VelomarkPluginMain {
-
-bool TVelomarkPlugin::EditUserProfile() {
-    bool result = false;
-    const Vx::VxPtr<Vx::IVxUnknown> context = p_KivraApplication->GetCurrentContext();
-    if (!context) return result;
-
-    if (!p_FormVelomarkUserProfile) Widgets::Application->CreateForm(p_FormVelomarkUserProfile);
-    // The dialog lives for this call only: freed and the field emptied on every way out, a raise
-    // while it is shown included.
+std::optional<std::u16string> AskSession(TFormVelomarkUserProfile*& dialog) {
+    if (!dialog) Widgets::Application->CreateForm(dialog);
+    // The dialog lives for this call only.
     struct FreeDialog {
-        VelomarkUserProfile::TFormVelomarkUserProfile*& field;
+        TFormVelomarkUserProfile*& field;
         ~FreeDialog() { Widgets::FreeAndNil(field); }
-    } freeDialog{p_FormVelomarkUserProfile};
+    } freeDialog{dialog};
 
-    if (p_FormVelomarkUserProfile->ShowModal() == Widgets::mrOk) {
-        driverProfile.session = p_FormVelomarkUserProfile->session_id;
-        result = true;
-    }
-    return result;
+    if (dialog->ShowModal() != Widgets::mrOk) return std::nullopt;
+    return dialog->session_id;
 }
 
-}  // namespace VelomarkPluginMain
+}  // namespace VelomarkUserProfile

@@ -1,6 +1,7 @@
 // The "Session Config" dialog, in which the user enters a demo session identifier.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "widgets/Forms.h"
@@ -26,5 +27,9 @@ public:
 
     std::u16string session_id;
 };
+
+// Shows the dialog modally, made in dialog and freed again on every way out (a raise while it is
+// shown included), dialog emptied. The session the user entered when closed with OK; none otherwise.
+std::optional<std::u16string> AskSession(TFormVelomarkUserProfile*& dialog);
 
 }  // namespace VelomarkUserProfile

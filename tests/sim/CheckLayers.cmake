@@ -1,24 +1,44 @@
-# Checks that no source of vxhost includes from a layer above its own:
-#   cmake -DSOURCES=dir/sim -DLAYERS=app,world,... -P CheckLayers.cmake
-# LAYERS lists sim's folders from the top; a folder that is not in the list has no place yet, which
-# is an error too, so that a new folder is put into the order when it is made.
+# Checks that no source of a layered tree includes from a layer above its own:
+#   cmake -DSOURCES=dir/sim -DPREFIX=sim/ -DLAYERS=app,world,... -DEVERY_FOLDER=ON -P CheckLayers.cmake
+#   cmake -DSOURCES=dir -DPREFIX= -DLAYERS=plugin,ui,export,platform -P CheckLayers.cmake
+# SOURCES holds the layers, one folder each; PREFIX is how an include names SOURCES ("sim/", or
+# nothing for the project's root); LAYERS lists the folders from the top. Includes of folders that
+# are not layers (the SDK's, the window library's) are not looked at. With EVERY_FOLDER, a folder of
+# SOURCES that is not in the list has no place yet, which is an error too, so that a new folder is
+# put into the order when it is made; without it, only the listed folders are read.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" layers "${LAYERS}")
-file(GLOB_RECURSE sources RELATIVE ${SOURCES} ${SOURCES}/*.h ${SOURCES}/*.cpp)
+if(EVERY_FOLDER)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCES} ${SOURCES}/*.h ${SOURCES}/*.cpp)
+else()
+  set(sources)
+  foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE in_layer RELATIVE ${SOURCES} ${SOURCES}/${layer}/*.h ${SOURCES}/${layer}/*.cpp)
+    list(APPEND sources ${in_layer})
+  endforeach()
+endif()
+if(NOT sources)
+  message(FATAL_ERROR "No sources in ${SOURCES} under the layers ${LAYERS}")
+endif()
+string(REGEX REPLACE "([.+])" "\\\\\\1" prefix_pattern "${PREFIX}")
 set(climbing)
 foreach(source IN LISTS sources)
   string(REGEX REPLACE "/.*" "" own "${source}")
   list(FIND layers "${own}" own_rank)
   if(own_rank EQUAL -1)
-    message(FATAL_ERROR "sim/${own}/ has no place in the layers ${LAYERS}")
+    message(FATAL_ERROR "${PREFIX}${own}/ has no place in the layers ${LAYERS}")
   endif()
-  file(STRINGS ${SOURCES}/${source} includes REGEX "^#include \"sim/")
+  file(STRINGS ${SOURCES}/${source} includes REGEX "^#include \"${prefix_pattern}[^/\"]*/")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"sim/([^/\"]*)/.*" "\\1" included "${line}")
+    string(REGEX REPLACE "^#include \"${prefix_pattern}([^/\"]*)/.*" "\\1" included "${line}")
     list(FIND layers "${included}" included_rank)
-    if(included_rank LESS own_rank)
-      list(APPEND climbing "sim/${source} includes from ${included}/")
+    if(included_rank EQUAL -1)
+      if(EVERY_FOLDER)
+        list(APPEND climbing "${PREFIX}${source} includes from ${included}/, which has no place")
+      endif()
+    elseif(included_rank LESS own_rank)
+      list(APPEND climbing "${PREFIX}${source} includes from ${included}/")
     endif()
   endforeach()
 endforeach()
@@ -28,4 +48,4 @@ if(climbing)
   message(FATAL_ERROR "Includes that climb to a higher layer (${order}):\n  ${climbing}")
 endif()
 list(LENGTH sources count)
-message(STATUS "${count} sources of sim/ include only from their own layer and the ones below")
+message(STATUS "${count} sources of ${SOURCES} include only from their own layer and the ones below")

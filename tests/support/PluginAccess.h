@@ -32,7 +32,10 @@ struct TVelomarkPluginTestAccess {
     static void SettleMetadata(P& p) { p.p_logMetadata.Settle(); }
     static void EnableMetadata(P& p, bool on) { p.p_logMetadata.Enable(on); }
     static void CreateExportPath(P& p) { p.CreateExportPath(); }
-    static std::u16string GetCurrentFileNameWithPath(P& p) { return p.GetCurrentFileNameWithPath(); }
+    static std::u16string GetCurrentFileNameWithPath(P& p) {
+        std::u16string road;
+        return p.GetCurrentFileNameWithPath(road);
+    }
     static std::u16string GetFileHeader(P& p) { return p.GetFileHeader(); }
     static bool EditUserProfile(P& p) { return p.EditUserProfile(); }
     static void OnInstanceLog(P& p, double time, Vx::IVxObject* object, const Vx::TLogInstanceIdInformation& info) {
