@@ -297,6 +297,31 @@ void Sidecar::RunStopped(const RunCause& cause) noexcept {
     }
 }
 
+namespace {
+
+// Where a run that started at startLine and startUtc goes among the listed runs, so that they stay
+// in the order they started: a run is listed at its first record, and another host logging into
+// the same file may write its first record sooner though it started later. The file only grows,
+// so a later start has the same start line or a later one; equal lines go by startUtc (whose texts
+// sort as their times do).
+std::size_t PlaceInStartOrder(const std::vector<Json::Value>& runs, std::int64_t startLine, const std::string& startUtc) {
+    std::size_t place = runs.size();
+    while (place > 0) {
+        const Json::Value& before = runs[place - 1];
+        const Json::Value* line = before.Find("startLine");
+        const Json::Value* utc = before.Find("startUtc");
+        if (!line || line->kind != Json::Value::Kind::Number || !utc || utc->kind != Json::Value::Kind::String) break;
+        std::int64_t beforeLine = 0;
+        const auto [end, error] = std::from_chars(line->text.data(), line->text.data() + line->text.size(), beforeLine);
+        if (error != std::errc() || end != line->text.data() + line->text.size()) break;
+        if (beforeLine < startLine || (beforeLine == startLine && utc->text <= startUtc)) break;
+        --place;
+    }
+    return place;
+}
+
+}  // namespace
+
 void Sidecar::Runs::List(std::uint64_t run) noexcept {
     if (!awaiting || awaiting->run != run) return;
     try {
@@ -320,7 +345,9 @@ void Sidecar::Runs::List(std::uint64_t run) noexcept {
             added = false;
             std::optional<Value> document = current ? Ours(*current) : NewDocument(start);
             if (!document) return std::optional<std::string>();
-            document->Find("runs")->items.push_back(entry);
+            std::vector<Value>& runs = document->Find("runs")->items;
+            runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(PlaceInStartOrder(runs, *startLine, entryOf.startUtc)),
+                        entry);
             std::optional<std::string> text = Json::Text(*document);
             added = true;
             return text;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,36 @@ protected:
     const Platform::ScopedLocalClock clock{FixedNow};
     TestHost::ScratchFolder folder{"velomark-metadata"};
 };
+
+// Another host logging into the same file started after this run and wrote its first record
+// sooner, so it was listed first: this run still goes before it, the runs in the order they started.
+TEST_F(Metadata, ARunListedAfterOneThatStartedLaterGoesBeforeIt) {
+    LoggingPlugin plugin(folder.Path() / "data");
+    ASSERT_FALSE(ReportOnce(plugin));  // the first run, listed from line 2, one record long
+    A::EndLogging(A::Plugin());
+    const fs::path json = JsonOf(plugin.File());
+    nlohmann::json meta = Parsed(json);
+    ASSERT_TRUE(meta.is_object());
+    ASSERT_NO_THROW(A::BeginLogging(A::Plugin()));  // starts at line 3
+    Settle();
+    // The other host's run: started later (at line 40), listed before this run's first record.
+    nlohmann::json other = meta["runs"][0];
+    other["startLine"] = 40;
+    other["startUtc"] = "2099-01-01T00:00:00.000000Z";
+    other.erase("stopUtc");
+    other.erase("stopTime");
+    other.erase("stopCause");
+    meta["runs"].push_back(other);
+    std::ofstream(json) << meta.dump(2) << "\n";
+    ASSERT_FALSE(ReportOnce(plugin));
+    ASSERT_NO_THROW(A::EndLogging(A::Plugin()));
+    const nlohmann::json after = Parsed(json);
+    ASSERT_EQ(after["runs"].size(), 3u) << after.dump();
+    EXPECT_EQ(after["runs"][0]["startLine"], 2);
+    EXPECT_EQ(after["runs"][1]["startLine"], 3);
+    EXPECT_EQ(after["runs"][2]["startLine"], 40);
+    EXPECT_TRUE(after["runs"][1].contains("stopUtc")) << "the stop found its run in its new place";
+}
 
 TEST_F(Metadata, SomethingElseAtItsNamesLeavesLoggingAsItIsAndIsNotTouched) {
     // The log as a drive leaves it with nothing in the way.
