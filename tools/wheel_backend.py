@@ -20,9 +20,9 @@ def _project():
     init = (HERE / own["package"] / "__init__.py").read_text(encoding="utf-8")
     version = re.search(r'^__version__ = "([^"]+)"$', init, re.MULTILINE).group(1)
     # The dependencies from the tool's one list of them, which the Debian package's are made from too.
-    spec = importlib.util.spec_from_file_location("_needed", HERE / own["package"] / own["dependencies"])
-    needed = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(needed)
+    found = importlib.util.spec_from_file_location("_needed", HERE / own["package"] / own["dependencies"])
+    needed = importlib.util.module_from_spec(found)
+    found.loader.exec_module(needed)
     project = dict(project, dependencies=[n.pip for n in needed.required()], **{"optional-dependencies": {
         extra: [n.pip for n in needed.recommended() if n.extra == extra] for extra in {n.extra for n in needed.recommended()}}})
     return project, own, version
