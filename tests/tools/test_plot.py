@@ -9,7 +9,7 @@ import numpy as np
 
 import velomark_log
 from logtool_support import ScratchTest, log_entry, log_lines, run_drive, run_tool, with_fields, write_lines
-from velomark_log import plot
+from velomark_log import cars, plot
 
 CARS = 40
 
@@ -41,7 +41,7 @@ def rows(figure):
 
 
 def coloured(axis):
-    return [line for line in axis.get_lines() if line.get_color() != plot.OTHER_GREY]
+    return [line for line in axis.get_lines() if line.get_color() != cars.OTHER_GREY]
 
 
 class PlotTest(ScratchTest):
@@ -66,9 +66,9 @@ class PlotTest(ScratchTest):
                 self.assertIn(f"from {start:%Y-%m-%d %H:%M:%S} UTC", title)
             self.assertIn(f"{CARS + 1} instances", title)
             colours = [line.get_color() for line in paths.get_lines()]
-            self.assertEqual((colours.count(plot.USER_COLOUR), colours.count(plot.OTHER_GREY)), (1, CARS))
+            self.assertEqual((colours.count(cars.USER_COLOUR), colours.count(cars.OTHER_GREY)), (1, CARS))
             self.assertEqual([t.get_text() for t in paths.get_legend().get_texts()], ["ID 1 Sedan (the user's car)"])
-            user = [line for line in speed.get_lines() if line.get_color() == plot.USER_COLOUR]
+            user = [line for line in speed.get_lines() if line.get_color() == cars.USER_COLOUR]
             self.assertEqual(len(user), 1)
             # Over the run's own Time: the row spans this run's records, not the file's.
             times = user[0].get_xdata()
@@ -94,12 +94,12 @@ class PlotTest(ScratchTest):
         legend = [t.get_text() for t in paths.get_legend().get_texts()]
         self.assertEqual(legend, ["ID 1 Sedan", "ID 100 Car 0", "ID 101 Car 1", "ID 102 Car 2"])
         self.assertIn("4 lowest IDs under manual control in colour, 11 others in grey", paths.get_title())
-        self.assertEqual(len(coloured(pedals)), 2 * plot.FEATURED)
+        self.assertEqual(len(coloured(pedals)), 2 * cars.FEATURED)
         self.assertTrue(any(np.nanmax(line.get_ydata()) == 0.4 for line in pedals.get_lines()), "the throttle")
         labels = [t.get_text() for t in lights.get_yticklabels()]
         self.assertEqual(labels, ["ID 100 Car 0: LowBeam", "ID 101 Car 1: LowBeam", "ID 102 Car 2: LowBeam"])
         self.assertNotIn("none", lights.get_title())
-        self.assertEqual(len(coloured(speed)), plot.FEATURED)
+        self.assertEqual(len(coloured(speed)), cars.FEATURED)
 
     def test_lines_and_light_bars_break_where_the_records_stop(self):
         (log,) = ring_drive(self.folder, 1, starts=((0, 1),), lights_from=0)
@@ -118,9 +118,9 @@ class PlotTest(ScratchTest):
         (figure,) = plot.figures(frame)
         ((paths, lane, speed, pedals, lights),) = rows(figure)
         for axis in (paths, lane, speed):
-            user_line = [line for line in axis.get_lines() if line.get_color() == plot.USER_COLOUR][0]
+            user_line = [line for line in axis.get_lines() if line.get_color() == cars.USER_COLOUR][0]
             self.assertEqual(np.isnan(user_line.get_ydata()).sum(), 1, axis.get_title())
-            other = [line for line in axis.get_lines() if line.get_color() != plot.USER_COLOUR][0]
+            other = [line for line in axis.get_lines() if line.get_color() != cars.USER_COLOUR][0]
             self.assertFalse(np.isnan(other.get_ydata()).any(), "the other car has no gap")
         self.assertEqual(np.flatnonzero(np.isnan(coloured(speed)[-1].get_ydata())).tolist(), [10])
         bars = {t.get_text(): c for t, c in zip(lights.get_yticklabels(), lights.collections)}
@@ -188,5 +188,5 @@ class PlotTest(ScratchTest):
         from velomark_log import cli
         text = " ".join(cli.parser()._subparsers._group_actions[0].choices["plot"].description.split())
         for said in (f"{plot.ROWS_PER_FIGURE} rows to a figure", f"more than {plot.GAP_STEPS} steps",
-                     f"Up to {plot.MAX_COLOURED} instances", f"the {plot.FEATURED} lowest IDs under manual control"):
+                     f"Up to {cars.MAX_COLOURED} instances", f"the {cars.FEATURED} lowest IDs under manual control"):
             self.assertIn(said, text)

@@ -13,7 +13,7 @@ import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 from . import cars, output, schema  # noqa: E402
-from .cars import FEATURED, MAX_COLOURED, OTHER_GREY, USER_COLOUR  # noqa: E402,F401  (the picture's rules)
+from .cars import MAX_COLOURED, OTHER_GREY, USER_COLOUR  # noqa: E402
 from .echo import escaped  # noqa: E402
 from .steps import add_steps  # noqa: E402
 
