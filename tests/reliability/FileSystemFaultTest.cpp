@@ -123,6 +123,9 @@ TEST_F(FileSystemFaults, AFolderMadeReadOnlyRaisesForOldAndNewFilesAndLogsAgainW
     const std::filesystem::path first = logging->File();
     const std::string kept = TestHost::FileBytes(first);
 
+    // A file open for writing makes the remount fail (EBUSY): the metadata writer's, listing the run,
+    // may be.
+    logging->SettleMetadata();
     tmpfs->Remount(MS_RDONLY, "");
     auto failure = ReportOnce(*logging);
     ASSERT_TRUE(failure) << "appended to a read-only file system";

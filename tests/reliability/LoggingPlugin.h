@@ -37,6 +37,8 @@ public:
 
     // The log server reports the car (kind 0) to the plug-in's log callback.
     void Report() { host.logServer()->Report(car.get(), 0); }
+    // Returns once the metadata writer has done all it was handed, so that it holds no file open.
+    void SettleMetadata() { A::SettleMetadata(plugin()); }
 
     std::filesystem::path File() const;
     // Points the plug-in at another log file (as a new start of logging would).
