@@ -201,15 +201,6 @@ std::optional<Value> CauseValue(const RunCause& cause) {
     return value;
 }
 
-// The file replaced on the writer's thread, which may wait: another host's writer holding the lock
-// past its patience is waited out a few times before the change is given up.
-int ReplaceWaiting(const std::u16string& path, const Platform::FileChange& change) {
-    int error = 0;
-    for (int attempt = 0; attempt < 4; ++attempt)
-        if ((error = Platform::ReplaceFile(path, change)) != Platform::OsError::LockHeld) break;
-    return error;
-}
-
 }  // namespace
 
 struct Sidecar::Runs {
@@ -341,7 +332,7 @@ void Sidecar::Runs::List(std::uint64_t run) noexcept {
         entry.Set("startLine", Json::Number(NumberText(*startLine)));
         if (std::optional<Value> cause = CauseValue(start.cause)) entry.Set("startCause", std::move(*cause));
         bool added = false;
-        const int error = ReplaceWaiting(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
+        const int error = Platform::ReplaceFile(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
             added = false;
             std::optional<Value> document = current ? Ours(*current) : NewDocument(start);
             if (!document) return std::optional<std::string>();
@@ -368,7 +359,7 @@ void Sidecar::Runs::Stop(std::uint64_t run, const Platform::ClockPair& pair, con
             static_cast<double>(pair.counter - entryOf.startCounter) / static_cast<double>(entryOf.frequency);
         const std::string stopUtc = IsoTime(UtcMicrosecondsAt(pair, pair.counter, entryOf.frequency), 0, true);
         const std::optional<Value> stopCause = CauseValue(cause);
-        static_cast<void>(ReplaceWaiting(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
+        static_cast<void>(Platform::ReplaceFile(entryOf.metadataPath, [&](const std::optional<std::string>& current) {
             std::optional<Value> document = current ? Ours(*current) : std::nullopt;
             if (!document) return std::optional<std::string>();
             // The run is the one with its start and no stop yet; another host's run differs in its

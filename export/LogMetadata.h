@@ -32,7 +32,9 @@ std::string LocalTimeText(std::int64_t utcMicroseconds);
 struct RunCause {
     enum class Kind { None, WaypointCommand, ScenarioEvent, EndOfDriving, ScenarioStopped, Unload, StartWhileLogging };
     Kind kind = Kind::None;
-    std::u16string text;  // the waypoint command's or the scenario event entry's name, as the host gave it
+    // The waypoint command's or the scenario event entry's name, as the host gave it: one of the
+    // plug-in's own names, which it compared equal to, of static storage.
+    std::u16string_view text;
 };
 
 // The plug-in's identity, written into every metadata file it starts; texts of static storage.

@@ -75,19 +75,16 @@ void Writer::RunHere(Job& job) noexcept {
 void Writer::Hand(Job job) noexcept {
     {
         std::unique_lock hold(lock_);
+        // No thread or no room: the job runs here, still after the ones before it.
         if (!finishing_) {
             try {
-                jobs_.push_back(std::move(job));
-                if (!started_ && !StartThread()) {
-                    job = std::move(jobs_.back());
-                    jobs_.pop_back();
-                    throw std::bad_alloc();
+                if (started_ || StartThread()) {
+                    jobs_.push_back(std::move(job));
+                    hold.unlock();
+                    changed_.notify_all();
+                    return;
                 }
-                hold.unlock();
-                changed_.notify_all();
-                return;
             } catch (...) {
-                // No thread or no room: the job runs here, still after the ones before it.
             }
         }
     }

@@ -15,9 +15,9 @@ namespace {
 using namespace OsError;
 
 // Every other writer holds the lock for one read, change and rename of a small file: well under a
-// millisecond. A writer that keeps it longer than this is taken to be stuck, and this change is
-// given up rather than the step held up.
-constexpr auto LockPatience = std::chrono::milliseconds(250);
+// millisecond, more while a busy disk syncs. A writer that keeps it longer than this is taken to be
+// stuck, and this change is given up. The metadata's writer thread waits here, never the step.
+constexpr auto LockPatience = std::chrono::seconds(1);
 
 // The writers' lock on path + ".lock", taken with the same lock call that decides who writes a log
 // file's header. The lock file is removed by its holder at the end, so a writer that was waiting on

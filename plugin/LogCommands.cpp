@@ -9,18 +9,6 @@
 
 namespace VelomarkPluginMain {
 
-namespace {
-// The cause of a request, for the run's metadata; its text left out when there is no room for it.
-void NoteCause(LogMetadata::RunCause& to, LogMetadata::RunCause::Kind kind, const std::u16string& text) noexcept {
-    to.kind = kind;
-    try {
-        to.text = text;
-    } catch (...) {
-        to.text.clear();
-    }
-}
-}  // namespace
-
 void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std::int32_t size) {
     if (name != VelomarkFrame::LogCommandEventName) return;
     // The Log page always stores the two bytes of a TLogStatus; an entry without them is not ours to read.
@@ -33,8 +21,7 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
         return;
     }
     using Kind = LogMetadata::RunCause::Kind;
-    LogMetadata::RunCause cause;
-    NoteCause(cause, Kind::ScenarioEvent, name);
+    const LogMetadata::RunCause cause{Kind::ScenarioEvent, VelomarkFrame::LogCommandEventName};
     if (status->OutputOn) {
         if (logServer) BeginLogging(cause);
         return;
@@ -48,7 +35,7 @@ void TVelomarkPlugin::LogStart(const std::u16string& name, const void* data, std
         // the start out, which runs it after the start.
         if (!loggingOn && (p_startLog || p_startUnderWay)) {
             p_stopLog = true;
-            p_stopLogCause = std::move(cause);
+            p_stopLogCause = cause;
         }
     }
     if (loggingOn) EndLogging(cause);
@@ -75,13 +62,13 @@ void TVelomarkPlugin::ActivateWayPointCommand(Vx::IVxWaypoint*, const Vx::Waypoi
         } else if (command.CommandName == LogStartCommand) {
             if (logServer) {
                 p_startLog = true;
-                NoteCause(p_startLogCause, LogMetadata::RunCause::Kind::WaypointCommand, command.CommandName);
+                p_startLogCause = {LogMetadata::RunCause::Kind::WaypointCommand, LogStartCommand};
             }
         } else if (command.CommandName == LogStopCommand) {
             // A start pending or under way counts as on: the step that carries it out ends logging after it.
             if (logServer && (std::atomic_ref(p_Logging).load() || p_startLog || p_startUnderWay)) {
                 p_stopLog = true;
-                NoteCause(p_stopLogCause, LogMetadata::RunCause::Kind::WaypointCommand, command.CommandName);
+                p_stopLogCause = {LogMetadata::RunCause::Kind::WaypointCommand, LogStopCommand};
             }
         }
     }

@@ -81,8 +81,8 @@ void TVelomarkPlugin::TimeStep(double) {
         std::lock_guard lock(*p_VelomarkCriticalSection);
         taken = (p_ShowProfile ? ShowProfile : 0u) | (p_startLog ? StartLog : 0u) | (p_stopLog ? StopLog : 0u);
         p_ShowProfile = p_startLog = p_stopLog = false;
-        if (taken & StartLog) startCause = std::move(p_startLogCause);
-        if (taken & StopLog) stopCause = std::move(p_stopLogCause);
+        if (taken & StartLog) startCause = p_startLogCause;
+        if (taken & StopLog) stopCause = p_stopLogCause;
         // In the same held stretch, so that a stop command always finds the start either pending or under way.
         p_startUnderWay = (taken & StartLog) != 0;
     }
