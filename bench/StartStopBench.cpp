@@ -1,10 +1,11 @@
 // What a start and a stop of logging cost the step thread with the metadata file and without it
 // (the metadata turned off as the only difference), into a new file and into a large file that the
-// run appends to, each call timed on its own so that the median and the 90th percentile of the calls
-// come out (and the run's first record between them, which hands the writer its listing); the record makes the run one that is listed. The two sides alternate in
-// rounds (on, off, then off, on); the figures are the medians over the rounds of each round's
-// difference on minus off, with their interquartile range. The metadata writer is let finish
-// between calls (untimed), so that each call meets it idle, as a start or stop seconds apart does.
+// run appends to, each call timed on its own so that the median and the 90th percentile of the
+// calls come out (and the run's first record between them, which hands the writer its listing); the
+// record makes the run one that is listed. The two sides alternate in rounds (on, off, then off,
+// on); the figures are the medians over the rounds of each round's difference on minus off, with
+// their interquartile range. The metadata writer is let finish between calls (untimed), so that
+// each call meets it idle, as a start or stop seconds apart does.
 //
 //   start_stop_bench [--folder=PATH] [--log-megabytes=N] [--rounds=N] [--iterations=N] [--sync-load]
 // The folder (created if missing, its scratch files removed after) may also come from

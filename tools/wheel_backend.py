@@ -24,7 +24,7 @@ def _project():
     needed = importlib.util.module_from_spec(found)
     found.loader.exec_module(needed)
     project = dict(project, dependencies=[n.pip for n in needed.required()], **{"optional-dependencies": {
-        extra: [n.pip for n in needed.recommended() if n.extra == extra] for extra in {n.extra for n in needed.recommended()}}})
+        extra: [n.pip for n in needed.recommended() if n.extra == extra] for extra in dict.fromkeys(n.extra for n in needed.recommended())}})
     return project, own, version
 
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +74,7 @@ std::string ReadAsThePluginDoes(const std::filesystem::path& file, std::string& 
         if (error == ELOOP) return "a link, which the plug-in does not follow";
 #endif
         if (error == Platform::OsError::NotRegularFile) return "not a regular file";
-        return "the plug-in cannot rewrite it: " + std::system_category().message(error);
+        return "the plug-in cannot rewrite it: " + SystemReason(error);
     }
     std::string why;
     if (length > Platform::MaxReplacedFileSize) {
@@ -87,7 +86,7 @@ std::string ReadAsThePluginDoes(const std::filesystem::path& file, std::string& 
         while (at < text.size() && (error = calls.readAt(handle, at, text.data() + at, text.size() - at, got)) == 0 && got > 0)
             at += got;
         text.resize(at);
-        if (error) why = "cannot be read: " + std::system_category().message(error);
+        if (error) why = "cannot be read: " + SystemReason(error);
     }
     static_cast<void>(calls.close(handle));
     return why;

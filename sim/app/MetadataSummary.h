@@ -10,7 +10,7 @@ namespace VxHost {
 
 // "metadata: <name>, <n> runs (<m> stopped in order)", "metadata: missing", or
 // "metadata: not valid (<why>)"; with "; no run of this drive is listed" added when no run in it
-// started at or after driveBeganUtc (yyyy-mm-ddThh:mm:ss.ffffffZ, see UtcText), as when the plug-in
+// started at or after driveBeganUtc (yyyy-mm-ddThh:mm:ss.ffffffZ, see UtcTextNow), as when the plug-in
 // could not add its run.
 std::string MetadataNote(const std::filesystem::path& csv, const std::string& driveBeganUtc);
 

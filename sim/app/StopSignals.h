@@ -1,8 +1,8 @@
 // The requests to end vxhost that come from outside: SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl-C,
 // Ctrl-Break and the closing of the console window on Windows. The first one only asks: the drive
-// stops after the call into the plug-in it came in (within a step too), driving ends, the plug-in is
-// unloaded and the summary printed. A second one ends the process at once. vxhost's exit status names the signal (StoppedBySignal of
-// ExitStatus.h).
+// stops after the call into the plug-in it came in (within a step too), driving ends, the plug-in
+// is unloaded and the summary printed. A second one ends the process at once. vxhost's exit status
+// names the signal (StoppedBySignal of ExitStatus.h).
 #pragma once
 
 namespace VxHost {

@@ -34,8 +34,8 @@ std::string MissingCommandReason(const CLI::App& cli, const CLI::ParseError& err
     std::vector<std::string> commands;
     for (const CLI::App* sub : cli.get_subcommands({})) commands.push_back(sub->get_name());
     const std::string nearest = VxHost::NearestName(first, commands);
-    std::string reason = "unknown command \"" + VxHost::ShownValue(first) + "\"";
-    if (!nearest.empty()) return reason + " (did you mean \"" + nearest + "\"?)";
+    std::string reason = "unknown command " + VxHost::Quoted(first);
+    if (!nearest.empty()) return reason + " (did you mean " + VxHost::Quoted(nearest) + "?)";
     reason += ": the commands are";
     for (std::size_t i = 0; i < commands.size(); ++i)
         reason += (i == 0 ? " " : i + 1 == commands.size() ? " and " : ", ") + commands[i];

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/FileSystem.h"
 
@@ -25,6 +26,14 @@ inline std::filesystem::path SystemPath(const std::filesystem::path& path) {
 #else
     return path;
 #endif
+}
+
+// The system's words for an OS error code, without the full stop and line break Windows ends them with.
+inline std::string SystemReason(int error) {
+    std::string text = std::system_category().message(error);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 // The path as a person gave it: a path of SystemPath without the extended-length prefix.

@@ -1,6 +1,5 @@
 // ThrowUnreadable of JsonReader.h: the message for a scenario, replay or edited file that cannot be read.
 #include <string>
-#include <system_error>
 
 #include "platform/FileCalls.h"
 #include "platform/FileSystem.h"
@@ -26,11 +25,7 @@ std::string WhyUnreadable(const std::string& path, bool readFailed) {
         return "the system gave no reason";
     }
     if (error == Platform::OsError::NotRegularFile) return "not a regular file";
-    std::string text = std::system_category().message(error);
-    // Windows ends its messages with a full stop and a line break.
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
+    return SystemReason(error);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# run_installed_tree.sh PREFIX PLUGINDIR OUT: runs an installed tree as a user would, from outside the
-# build folder: vxhost info and the demo drive with the plug-in vxhost finds by itself (no --plugin),
-# then velomark-log check on the files the drive wrote and each other command of the tool on them. PLUGINDIR is the tree's library folder
-# relative to PREFIX (lib/velomark); OUT is made afresh for the drive's data folder.
+# run_installed_tree.sh PREFIX PLUGINDIR OUT: runs an installed tree as a user would, from outside
+# the build folder: vxhost info and the demo drive with the plug-in vxhost finds by itself (no
+# --plugin), then velomark-log check on the files the drive wrote and each other command of the tool
+# on them. PLUGINDIR is the tree's library folder relative to PREFIX (lib/velomark); OUT is made
+# afresh for the drive's data folder.
 set -euo pipefail
 prefix=$1
 plugins=$prefix/$2
