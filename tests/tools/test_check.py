@@ -120,6 +120,8 @@ class CheckTest(HostileDriveLog):
             (["check", self.folder], "no log files in this folder"),
             (["check"], "the following arguments are required: FILE"),
             (["check", self.log, "--max-faults", "many"], "invalid int value"),
+            (["check", self.log, "--max-faults", "-1"], "N is 0 or more"),
+            (["summary", self.log, "--encoding", "no-such"], "no such encoding: no-such"),
             (["plot", self.log, "-o", self.folder / "out.jpg"], "must be .png or .svg"),
             (["to-replay", self.log, "-o", self.folder / "x.jsonl"], "the following arguments are required: --id"),
             (["no-such-command"], "invalid choice"),

@@ -2,6 +2,7 @@
 two folders stay two files), only logs taken from a folder (the others counted), non-logs given by
 name refused in one line, an unreadable subfolder named, and a stray Latin-1 byte in a UTF-8 log
 read alone, with a warning, leaving every other text right."""
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -41,6 +42,19 @@ class InputTest(HostileLogTest):
         status, out, err = run_tool("plot", self.folder / "A", self.folder / "B", "-o", self.folder / "p.png")
         self.assertEqual(status, 0, err)
         self.assertIn("2 logging runs of 2 files", out)
+
+    def test_a_log_given_twice_or_through_a_link_is_taken_once(self):
+        log = self.copy_log(self.folder / "A")
+        link = self.folder / "link.csv"
+        link.symlink_to(log)
+        given = [log, self.folder / "A", link]
+        status, out, err = run_tool("check", *given)
+        self.assertEqual(status, 0, out + err)
+        self.assertEqual([line.split(": ")[:2] for line in out.splitlines()], [[str(log), "ok"]])
+        if importlib.util.find_spec("plotly") is not None:
+            status, out, err = run_tool("report", *given, "-o", self.folder / "r.html")
+            self.assertEqual(status, 0, err)
+            self.assertIn("of 1 file,", out)
 
     def test_a_folder_gives_only_its_logs_and_counts_the_others(self):
         study = self.folder / "study"

@@ -67,14 +67,15 @@ def against_read_csv(name, command_of, doc):
     parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--keep", metavar="FILE")
-    parser.add_argument("--log", metavar="FILE", help="a log file to read as it is (a drive's), instead of the made one")
+    given = parser.add_mutually_exclusive_group()
+    given.add_argument("--keep", metavar="FILE")
+    given.add_argument("--log", metavar="FILE", help="a log file to read as it is (a drive's), instead of the made one")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix=f"velomark-{name}-bench-")
     if args.log:
         log = pathlib.Path(args.log)
-        with open(log, "rb") as file:
-            args.records = sum(block.count(b"\n") for block in iter(lambda: file.read(1 << 20), b"")) - 1
+        with open(log, "rb") as file:  # the lines but the header and the empty ones (objects that are no car)
+            args.records = sum(1 for line in file if line.strip(b"\r\n")) - 1
     else:
         log = pathlib.Path(args.keep or os.path.join(folder, "Log_million.csv"))
         make_log(log, args.records)

@@ -1,5 +1,6 @@
-"""Which car is the user's, and which cars a picture features, as both the plot and the report
-draw them; with no drawing library, so that a page can learn them without loading one."""
+"""Which car is the user's and how a picture names a car, as both the plot and the report draw
+them, and which cars the plot features; with no drawing library, so that the report can learn them
+without loading one."""
 import numpy as np
 import pandas as pd
 

@@ -86,8 +86,8 @@ def _summary(args):
                       vehicle_width=args.vehicle_width)
     if args.csv:
         schema_path = write_csv(table, args.csv, options, reads)
-        print(f"{args.csv}: {len(table)} rows (one per logging run and instance)")
-        print(f"{schema_path}: its Table Schema")
+        print(f"{escaped(args.csv)}: {len(table)} rows (one per logging run and instance)")
+        print(f"{escaped(schema_path)}: its Table Schema")
         return status
     lights = [c for c in LIGHT_MEASURES if (table[c] > 0).any()]
     shown = table.drop(columns=[c for c in LIGHT_MEASURES if c not in lights])
@@ -134,7 +134,7 @@ def _plot(args):
     figures = plot(frame, args.output, reads)
     runs = frame.groupby(["file", "run"]).ngroups
     files = frame["file"].nunique()
-    print(f"{args.output}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
+    print(f"{escaped(args.output)}: {runs} logging run{'s' if runs != 1 else ''} of {files} file{'s' if files != 1 else ''}"
           f"{f' in {figures} figures' if figures > 1 else ''}")
     return status
 
@@ -159,13 +159,13 @@ def _to_replay(args):
         return UNREADABLE
     if args.run is None and picked["run"].nunique() > 1:
         print(f"{name}: note: {picked['run'].nunique()} logging runs; their records follow each other in "
-              f"{args.output} (--run N takes one)", file=sys.stderr)
+              f"{escaped(args.output)} (--run N takes one)", file=sys.stderr)
     try:
         count = write_replay(picked, args.output, reads)
     except NotReplayable as error:
         print(f"{name}: {error}", file=sys.stderr)
         return FAULTS
-    print(f"{args.output}: {count} replay lines of ID {args.id}")
+    print(f"{escaped(args.output)}: {count} replay lines of ID {args.id}")
     return status
 
 
@@ -195,8 +195,6 @@ def parser():
                                             "empty lines (objects that are no car instance). Values from the file are "
                                             "shown with control characters escaped and cut after 60 characters.")
     check.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them (at any depth)")
-    check.add_argument("--max-faults", type=int, default=50, metavar="N",
-                       help="list at most N faults per file (default 50; 0 lists all)")
     check.set_defaults(handler=_check)
 
     summary = commands.add_parser("summary", help="driving measures per logging run and instance",
@@ -264,6 +262,9 @@ def parser():
     from .report_command import add_parser as add_report
     report = add_report(commands)
 
+    for sub in (check, report):
+        sub.add_argument("--max-faults", type=int, default=50, metavar="N",
+                         help="list at most N faults per file (default 50; 0 lists all)")
     for sub in (check, summary, plot, replay, report):
         sub.add_argument("--encoding", metavar="NAME",
                          help="the files' text encoding (default: each file's from its bytes: UTF-8, UTF-8 with "
@@ -272,11 +273,14 @@ def parser():
 
 
 def main(argv=None):
-    args = parser().parse_args(argv)
+    top = parser()
+    args = top.parse_args(argv)
     if getattr(args, "output", None):
         suffix = pathlib.Path(args.output).suffix.lower()
         if args.command == "plot" and suffix not in (".png", ".svg"):
-            parser().error(f"plot: {args.output}: the picture must be .png or .svg")
+            top.error(f"plot: {args.output}: the picture must be .png or .svg")
+    if getattr(args, "max_faults", 0) < 0:
+        top.error(f"{args.command}: --max-faults {args.max_faults}: N is 0 or more (0 lists all)")
     from .output import Refused
     try:
         return args.handler(args)
@@ -290,6 +294,9 @@ def main(argv=None):
         if module not in (n.module for n in dependencies.NEEDED):
             raise
         print(f"velomark-log: {dependencies.missing(module)}", file=sys.stderr)
+        return UNREADABLE
+    except MemoryError:  # an input whose work outgrows the machine, such as a Time far beyond the others
+        print("velomark-log: not enough memory for what these files ask (no output was written)", file=sys.stderr)
         return UNREADABLE
     except Refused as error:  # an output that could not be written whole; the earlier file stands
         print(error, file=sys.stderr)

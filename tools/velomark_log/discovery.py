@@ -122,7 +122,20 @@ def walk(folder):
 def files_of(paths):
     """The files named and a problem line for each: a folder stands for its logs at any depth
     (a line names each folder or file in it that cannot be read, and a warning counts the .csv
-    files passed over as no logs); a file given by name that is no log has its line."""
+    files passed over as no logs); a file given by name that is no log has its line. A log reached
+    twice (through a link or a second argument) is given once, as load reads it once."""
+    taken = set()
+
+    def first_time(file):
+        try:
+            identity = _identity(file)
+        except Unreadable:  # told when the file is read
+            return True
+        if identity in taken:
+            return False
+        taken.add(identity)
+        return True
+
     for path in paths:
         path = pathlib.Path(path)
         if path.is_dir():
@@ -134,9 +147,12 @@ def files_of(paths):
             if not found.logs and not found.unreadable:
                 yield path, f"{escaped(path)}: no log files in this folder or below it"
             for file in found.logs:
-                yield file, None
+                if first_time(file):
+                    yield file, None
         else:
-            yield path, not_a_log(path)
+            problem = not_a_log(path)
+            if problem or first_time(path):
+                yield path, problem
 
 
 def _identity(path):

@@ -14,7 +14,7 @@ import pandas as pd
 from . import discovery, metadata, schema, steps
 from .check import Scanner
 from .echo import escaped
-from .reader import read_data, read_text
+from .reader import encoding_name, read_data, read_text
 from .runs import plans
 
 # The keys after the 59 columns. startRoad, not road: `road` is already the column of the road
@@ -268,7 +268,7 @@ def _records(path, errors, encoding, progress, plan, other_plan):
     that numbered them: plan (of the metadata's runs) when given, other_plan when plan finds Time
     falling back inside a run and other_plan is given."""
     data = read_data(path)
-    quick = _one_line_records(data) if encoding is None or codecs.lookup(encoding).name == "utf-8" else None
+    quick = _one_line_records(data) if encoding is None or encoding_name(path, encoding) == "utf-8" else None
     if quick is not None:
         frame, numbers, line_count = quick
         runs, time_falls = _run_numbers(frame["Time"].to_numpy(), numbers, plan)

@@ -115,6 +115,8 @@ def read_text(path, encoding=None, data=None):
             return Text(data[len(bom[0]):].decode(bom[1]), bom[1], None, bom[2])
         except UnicodeDecodeError:
             pass
+    if encoding:
+        encoding_name(path, encoding)
     for name in ((encoding,) if encoding else ENCODINGS):
         try:
             text = data.decode(name)
@@ -125,11 +127,17 @@ def read_text(path, encoding=None, data=None):
             if mixed is not None:
                 return mixed
             continue
-        except LookupError:
-            raise Unreadable(f"{path}: no such encoding: {encoding}") from None
         keep = data if codecs.lookup(name).name == "utf-8" and not data.startswith(codecs.BOM_UTF8) else None
         return Text(text, name, keep, bom[2] if bom else None)
     raise AssertionError("Latin-1 reads any byte")
+
+
+def encoding_name(path, encoding):
+    """The codec's own name for an encoding the user gave for path; Unreadable when there is none."""
+    try:
+        return codecs.lookup(encoding).name
+    except LookupError:
+        raise Unreadable(f"{path}: no such encoding: {encoding}") from None
 
 
 def _quoted_end(text, i):

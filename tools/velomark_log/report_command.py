@@ -6,7 +6,7 @@ import sys
 import warnings
 
 from .discovery import files_of
-from .echo import escaped
+from .echo import escaped, warn
 from .status import FAULTS, OK, UNREADABLE
 
 
@@ -57,8 +57,7 @@ def _report(args):
             status = max(status, check_files([str(path)], args.encoding, args.max_faults))
             left_out += faulty + [f"{p} (its records are on the page, without UTC)" for p in invalid]
         elif meta is None:
-            print(f"velomark-log: warning: {escaped(path)}: no metadata file {metadata.path_of(path).name}: "
-                  "its records have no UTC", file=sys.stderr)
+            warn(f"{path}: no metadata file {metadata.path_of(path).name}: its records have no UTC")
         if frame.empty:
             left_out.append(f"{path}: no records")
             continue
@@ -97,7 +96,5 @@ def add_parser(commands):
                                              "check's.")
     report.add_argument("files", nargs="+", metavar="FILE", help="a log file, or a folder of them")
     report.add_argument("-o", "--output", required=True, metavar="REPORT.html", help="the page to write")
-    report.add_argument("--max-faults", type=int, default=50, metavar="N",
-                        help="list at most N faults per file (default 50; 0 lists all)")
     report.set_defaults(handler=_report)
     return report
