@@ -178,7 +178,8 @@ class PlotTest(ScratchTest):
         from velomark_log.steps import add_steps
         nan = float("nan")
         for ids, expected in (([1, 2, 1, 2], [1, 1, 2, 2]), ([1, nan, nan, 2, 1], [1, 1, 1, 1, 2]),
-                              ([1, 1, 1], [1, 2, 3]), ([], [])):
+                              ([1, 1, 1], [1, 2, 3]), ([], []),
+                              ([nan, -2**31, nan, 2**31 - 1, -2**31], [1, 1, 1, 1, 2])):  # the ends of the IDs' range
             frame = pd.DataFrame({"file": ["a.csv"] * len(ids), "run": [1] * len(ids),
                                   "ID": pd.array(ids, dtype="float64").astype("Int32") if ids else
                                   pd.array([], dtype="Int32"), "Time": [0.1 * i for i in range(len(ids))]})

@@ -5,6 +5,7 @@ import codecs
 import io
 import multiprocessing
 import os
+import signal
 import threading
 import warnings
 
@@ -190,10 +191,14 @@ def _one_line_records(data):
     try:
         if len(bounds) > 1:  # no other thread runs: the shared bytes are this call's
             _SHARED_DATA = data
-            pool = multiprocessing.get_context("fork").Pool(len(bounds) - 1)
+            # Ctrl-C is this process's to answer: a worker it stopped would leave its part unsent.
+            pool = multiprocessing.get_context("fork").Pool(len(bounds) - 1, initializer=signal.signal,
+                                                            initargs=(signal.SIGINT, signal.SIG_IGN))
             pending = pool.map_async(_part_records, bounds[1:])
         parts = [_part_records(bounds[0], data)]
         if pool is not None:
+            while not pending.ready():  # in short waits: a signal that lands on another thread wakes no long one
+                pending.wait(0.2)
             parts += pending.get()
     finally:
         _SHARED_DATA = None

@@ -184,9 +184,10 @@ def replacing_all(outs, reads=None):
                 os.fsync(written.fileno())
             os.chmod(temporary, 0o666 & ~_umask())
         refuse(outs, reads)
-        while pending:
-            os.replace(pending[0][1], pending[0][0])
-            pending.pop(0)
+        with _signals_held():  # the outputs change together: a signal between two renames waits
+            while pending:
+                os.replace(pending[0][1], pending[0][0])
+                pending.pop(0)
     except OSError as error:
         failed = next((out for out, temporary in pending if error.filename in (temporary, str(out))),
                       pending[0][0] if pending else outs[0])

@@ -8,6 +8,8 @@ import threading
 import time
 import warnings
 
+from .echo import escaped
+
 ENCODINGS = ("utf-8", "cp1252", "latin-1")
 
 # Byte order marks the plug-in never writes, longest first (UTF-32 LE begins like UTF-16 LE).
@@ -115,8 +117,6 @@ def read_text(path, encoding=None, data=None):
             return Text(data[len(bom[0]):].decode(bom[1]), bom[1], None, bom[2])
         except UnicodeDecodeError:
             pass
-    if encoding:
-        encoding_name(path, encoding)
     for name in ((encoding,) if encoding else ENCODINGS):
         try:
             text = data.decode(name)
@@ -127,6 +127,8 @@ def read_text(path, encoding=None, data=None):
             if mixed is not None:
                 return mixed
             continue
+        except LookupError:  # no such codec, or one that is no text encoding (rot13, zlib)
+            raise Unreadable(f"{path}: no such encoding: {encoding}") from None
         keep = data if codecs.lookup(name).name == "utf-8" and not data.startswith(codecs.BOM_UTF8) else None
         return Text(text, name, keep, bom[2] if bom else None)
     raise AssertionError("Latin-1 reads any byte")
@@ -222,7 +224,7 @@ class Progress:
             return
         self.next_time = now + 0.2
         share = min(100, 100 * characters // self.size)
-        sys.stderr.write(f"\r{self.path}: {share}% ({lines} lines)\x1b[K")
+        sys.stderr.write(f"\r{escaped(self.path)}: {share}% ({lines} lines)\x1b[K")
         sys.stderr.flush()
         self.shown = True
 

@@ -12,7 +12,7 @@ def _previous_of_same_instance(run_starts, ids):
     ids: int64 with _NO_ID for a record without an ID (which has none before it)."""
     count = len(ids)
     run = np.cumsum(run_starts) - 1
-    key = run * (1 << 33) + np.where(ids == _NO_ID, 0, ids + (1 << 31))
+    key = run * (1 << 33) + np.where(ids == _NO_ID, 0, ids + (1 << 31) + 1)  # 0 for no ID alone
     order = np.argsort(key, kind="stable")
     previous = np.full(count, -1, dtype=np.int64)
     sorted_key = key[order]
