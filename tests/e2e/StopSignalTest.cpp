@@ -193,6 +193,9 @@ TEST_F(StopSignal, EndsADriveWithinAStepThatHoldsMinutesOfWork) {
             if (!files.empty() && ReadLines(files.front()).size() >= 6) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // The sixth line is the step before's last write: a moment more, so that the signal meets the
+        // heavy step (minutes long) and not the few instructions between the two.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ(kill(pid, signal), 0);
         const auto sent = std::chrono::steady_clock::now();
         int status = 0;

@@ -160,12 +160,18 @@ TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
     std::exception_ptr stepFailure;
     int recordedRuns = 0;  // steps that started a run still on at their end: its record follows
     std::atomic<long> steps{0};
+    // The starts counted as they are called: a count through the journal at every step would read
+    // the whole journal, ever longer, under the lock the firing thread's host calls take too.
+    std::atomic<int> startLogs{0};
+    w.host.journal->SetObserver([&](const std::string& call) {
+        if (call.starts_with("StartLog(")) startLogs.fetch_add(1);
+    });
     std::thread stepper([&] {
         try {
             while (!firingDone.load()) {
-                const int startsBefore = w.host.journal->Count("StartLog");
+                const int startsBefore = startLogs.load();
                 w.Step();
-                if (w.host.journal->Count("StartLog") > startsBefore && A::p_Logging(w.plugin())) ++recordedRuns;
+                if (startLogs.load() > startsBefore && A::p_Logging(w.plugin())) ++recordedRuns;
                 w.host.logServer()->Report(w.host.drivenCar.get(), 0);
                 steps.fetch_add(1);
             }
@@ -186,6 +192,7 @@ TEST(LoggingConcurrency, TheMetadataWriterKeepsUpWithTheStepThread) {
     });
     firer.join();
     stepper.join();
+    w.host.journal->SetObserver(nullptr);
     ASSERT_FALSE(stepFailure) << "a step raised";
     const std::filesystem::path log = w.DataFolder() / "Log";
     w.Unload();

@@ -237,10 +237,6 @@ class HostileInputTest(HostileLogTest):
                         self.assertEqual(status, 0, stdout + stderr)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class MetadataShapeTest(HostileLogTest):
     """check takes exactly the members a metadata file has and the causes' shapes, and refuses
     every other shape with the reason."""
@@ -301,3 +297,7 @@ class MetadataShapeTest(HostileLogTest):
                     self.assertIsNone(meta)
                     self.assertTrue(any(reason in p for p in problems), problems)
                     self.assertTrue(report.faults)
+
+
+if __name__ == "__main__":
+    unittest.main()
